@@ -1,0 +1,27 @@
+// The full-target quad: two triangles covering clip space, position at attribute 0 and a
+// 0..1 texture coordinate at attribute 1 ((0,0) at the bottom left).
+#pragma once
+
+#include <GL/glew.h>
+
+namespace ffglex
+{
+class FFGLScreenQuad
+{
+public:
+	FFGLScreenQuad() = default;
+	~FFGLScreenQuad() = default;
+	FFGLScreenQuad( const FFGLScreenQuad& ) = delete;
+	FFGLScreenQuad& operator=( const FFGLScreenQuad& ) = delete;
+
+	bool Initialise();
+	// Draws with whatever program is in use; the vertex array is restored afterwards.
+	void Draw() const;
+	void Release();
+	bool IsReady() const { return vertexArray_ != 0; }
+
+private:
+	GLuint vertexArray_ = 0;
+	GLuint buffer_ = 0;
+};
+} // namespace ffglex

@@ -1,0 +1,54 @@
+// A GL program owned through the process-wide program registry. Move-only; GL names are
+// released by FreeGLResources() where a context is current, never by the destructor (the
+// prototype is destroyed without any context).
+#pragma once
+
+#include <GL/glew.h>
+
+#include <string>
+#include <vector>
+
+namespace ffglex
+{
+class FFGLShader
+{
+public:
+	FFGLShader() = default;
+	~FFGLShader() = default;
+	FFGLShader( const FFGLShader& ) = delete;
+	FFGLShader& operator=( const FFGLShader& ) = delete;
+	FFGLShader( FFGLShader&& other ) noexcept;
+	FFGLShader& operator=( FFGLShader&& other ) noexcept;
+
+	// Compiles (or takes from the registry) a program for these texts. Releases whatever
+	// the object held first. Answers false after logging the driver's message.
+	bool Compile( const std::string& vertex, const std::string& fragment );
+	bool Compile( const std::string& vertex, const std::string& geometry, const std::string& fragment,
+	              const std::vector< std::string >& feedbackOutputs );
+	void FreeGLResources();
+
+	bool IsReady() const { return program_ != 0; }
+	GLuint GetGLID() const { return program_; }
+
+	void Use() const { glUseProgram( program_ ); }
+
+	// Uniform locations are looked up by name once and remembered; -1 when the program does
+	// not use the uniform (GL then ignores the set).
+	GLint FindUniform( const char* name );
+	void Set( const char* name, int value );
+	void Set( const char* name, float value );
+	void Set( const char* name, float x, float y );
+	void Set( const char* name, float x, float y, float z );
+	void Set( const char* name, float x, float y, float z, float w );
+
+private:
+	struct CachedLocation
+	{
+		std::string name;
+		GLint location;
+	};
+
+	GLuint program_ = 0;
+	std::vector< CachedLocation > locations_;
+};
+} // namespace ffglex

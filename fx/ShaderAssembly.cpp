@@ -1,0 +1,151 @@
+#include "fx/ShaderAssembly.h"
+
+#include "GlslSources.h"
+
+#include <cstring>
+
+namespace fx
+{
+namespace
+{
+struct GuardRule
+{
+	const char* name;
+	const char* guarded;
+};
+
+// Order matters: log2 is rewritten before log, and a rewritten call is never matched again
+// because the guarded names carry an upper-case letter where the plain name starts.
+const GuardRule kGuardRules[] = {
+	{ "smoothstep", "fxSmoothstep" },
+	{ "normalize", "fxNormalize" },
+	{ "sqrt", "fxSqrt" },
+	{ "pow", "fxPow" },
+	{ "atan", "fxAtan" },
+	{ "log2", "fxLog2" },
+	{ "log", "fxLog" },
+};
+
+bool IsIdentifierByte( char c )
+{
+	return ( c >= 'a' && c <= 'z' ) || ( c >= 'A' && c <= 'Z' ) || ( c >= '0' && c <= '9' ) || c == '_' || c == '.';
+}
+
+void RewriteOne( std::string& text, const GuardRule& rule )
+{
+	const size_t nameLength = std::strlen( rule.name );
+	const size_t guardedLength = std::strlen( rule.guarded );
+	size_t position = text.find( rule.name );
+	while( position != std::string::npos )
+	{
+		bool isCall = position == 0 || !IsIdentifierByte( text[ position - 1 ] );
+		if( isCall )
+		{
+			size_t after = position + nameLength;
+			while( after < text.size() && ( text[ after ] == ' ' || text[ after ] == '\t' ) )
+				++after;
+			isCall = after < text.size() && text[ after ] == '(';
+		}
+		if( isCall )
+		{
+			text.replace( position, nameLength, rule.guarded );
+			position = text.find( rule.name, position + guardedLength );
+		}
+		else
+		{
+			position = text.find( rule.name, position + 1 );
+		}
+	}
+}
+
+// The fixed texts live in .glsl files, which end in a line break; the assembly decides the
+// line breaks itself.
+std::string WithoutTrailingBreaks( const char* text )
+{
+	std::string out( text );
+	while( !out.empty() && ( out.back() == '\n' || out.back() == '\r' ) )
+		out.pop_back();
+	return out;
+}
+
+std::string AssembleVariant( const std::string& effectText, const char* head, const char* variantMain )
+{
+	std::string edited = effectText;
+	ReplaceFirst( edited, "void main()", "void fxUnusedMainOrv()" );
+	std::string body = std::string( LibraryText() ) + edited + "\n" + WithoutTrailingBreaks( variantMain ) + "\n";
+	return WithoutTrailingBreaks( head ) + "\n" + GuardedMathsText() + RewriteGuardedMaths( body );
+}
+} // namespace
+
+std::string RewriteGuardedMaths( const std::string& text )
+{
+	std::string out = text;
+	for( const GuardRule& rule : kGuardRules )
+		RewriteOne( out, rule );
+	return out;
+}
+
+bool ReplaceFirst( std::string& text, const std::string& from, const std::string& to )
+{
+	if( from.empty() )
+		return false;
+	size_t position = text.find( from );
+	if( position == std::string::npos )
+		return false;
+	text.replace( position, from.size(), to );
+	return true;
+}
+
+void ReplaceAll( std::string& text, const std::string& from, const std::string& to )
+{
+	if( from.empty() )
+		return;
+	size_t position = text.find( from );
+	while( position != std::string::npos )
+	{
+		text.replace( position, from.size(), to );
+		position = text.find( from, position + to.size() );
+	}
+}
+
+std::string FlagBlock( const AssemblyFlags& flags )
+{
+	std::string block;
+	block += std::string( "#define FX_GENERIC_INERTIA " ) + ( flags.genericInertia ? "1" : "0" ) + "\n";
+	block += std::string( "#define FX_MAKE_3D " ) + ( flags.make3D ? "1" : "0" ) + "\n";
+	block += std::string( "#define FX_MOTION_REVEAL " ) + ( flags.motionReveal ? "1" : "0" ) + "\n";
+	block += std::string( "#define FX_BRAND " ) + ( flags.brand ? "1" : "0" );
+	return block;
+}
+
+std::string AssembleMainText( const std::string& effectText, const AssemblyFlags& flags )
+{
+	std::string edited = effectText;
+	ReplaceFirst( edited, "void main()", "void fxMainOrv()" );
+	// The effect reads the framework's displaced coordinate wherever it wrote i_uv.
+	ReplaceAll( edited, "i_uv", "fxUV" );
+	std::string body = std::string( LibraryText() ) + edited + "\n" + kGlsl_wrapper_main;
+	return FlagBlock( flags ) + "\n" + WithoutTrailingBreaks( kGlsl_main_declarations ) + "\n" +
+	       GuardedMathsText() + RewriteGuardedMaths( body );
+}
+
+std::string AssembleStateText( const std::string& effectText )
+{
+	return AssembleVariant( effectText, kGlsl_state_head, kGlsl_state_main );
+}
+
+std::string AssemblePreText( const std::string& effectText )
+{
+	return AssembleVariant( effectText, kGlsl_pre_head, kGlsl_pre_main );
+}
+
+const char* GuardedMathsText()
+{
+	return kGlsl_guarded_math;
+}
+
+const char* LibraryText()
+{
+	return kGlsl_common;
+}
+} // namespace fx

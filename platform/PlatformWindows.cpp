@@ -1,0 +1,121 @@
+#include "platform/Platform.h"
+
+#include <GL/glew.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace platform
+{
+namespace
+{
+bool RequiredEntryPointsPresent()
+{
+	return glCreateProgram && glCreateShader && glShaderSource && glCompileShader && glLinkProgram &&
+	       glGetUniformLocation && glUniform1f && glUniform1i && glUniform2f && glGenFramebuffers &&
+	       glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus && glGenVertexArrays &&
+	       glBindVertexArray && glGenBuffers && glBindBuffer && glBufferData && glVertexAttribPointer &&
+	       glEnableVertexAttribArray && glActiveTexture && glDeleteProgram && glIsProgram &&
+	       glDeleteFramebuffers && glGetProgramiv && glGetShaderiv;
+}
+
+std::wstring ConvertToWide( const std::string& text, UINT codePage, DWORD flags )
+{
+	if( text.empty() )
+		return std::wstring();
+	int count = MultiByteToWideChar( codePage, flags, text.data(), static_cast< int >( text.size() ), nullptr, 0 );
+	if( count <= 0 )
+		return std::wstring();
+	std::wstring out( static_cast< size_t >( count ), L'\0' );
+	MultiByteToWideChar( codePage, flags, text.data(), static_cast< int >( text.size() ), &out[ 0 ], count );
+	return out;
+}
+} // namespace
+
+void* CurrentGLContext()
+{
+	return reinterpret_cast< void* >( wglGetCurrentContext() );
+}
+
+bool LoadGLEntryPoints()
+{
+	static bool loaded = false;
+	static std::once_flag once;
+	std::call_once( once, [] {
+		glewExperimental = GL_TRUE;
+		loaded = glewInit() == GLEW_OK && RequiredEntryPointsPresent();
+		for( int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i )
+		{
+		}
+	} );
+	return loaded;
+}
+
+void DebugMessage( const char* text )
+{
+	if( !text )
+		return;
+	OutputDebugStringA( text );
+	OutputDebugStringA( "\n" );
+	std::fputs( text, stdout );
+	std::fputc( '\n', stdout );
+	std::fflush( stdout );
+}
+
+bool GetEnvironment( const char* name, std::string* value )
+{
+	const char* found = std::getenv( name );
+	if( !found )
+		return false;
+	if( value )
+		*value = found;
+	return true;
+}
+
+std::string DocumentsFolder()
+{
+	// shell32 is loaded on demand so that hosts which never ask pay nothing for it.
+	typedef HRESULT( WINAPI * GetFolderPathFn )( HWND, int, HANDLE, DWORD, LPWSTR );
+	HMODULE shell = LoadLibraryA( "shell32.dll" );
+	if( !shell )
+		return std::string();
+	std::string result;
+	auto getFolderPath = reinterpret_cast< GetFolderPathFn >( reinterpret_cast< void* >( GetProcAddress( shell, "SHGetFolderPathW" ) ) );
+	if( getFolderPath )
+	{
+		const int kPersonal = 0x0005; // CSIDL_PERSONAL: the documents folder
+		wchar_t path[ MAX_PATH + 1 ] = {};
+		if( SUCCEEDED( getFolderPath( nullptr, kPersonal, nullptr, 0, path ) ) )
+		{
+			path[ MAX_PATH ] = L'\0';
+			result = WideToUtf8( path );
+		}
+	}
+	FreeLibrary( shell );
+	return result;
+}
+
+std::wstring Utf8ToWide( const std::string& text )
+{
+	std::wstring wide = ConvertToWide( text, CP_UTF8, MB_ERR_INVALID_CHARS );
+	// Not valid UTF-8: the text came from an ANSI API, so read it in the ANSI code page.
+	if( wide.empty() && !text.empty() )
+		wide = ConvertToWide( text, CP_ACP, 0 );
+	return wide;
+}
+
+std::string WideToUtf8( const std::wstring& text )
+{
+	if( text.empty() )
+		return std::string();
+	int count = WideCharToMultiByte( CP_UTF8, 0, text.data(), static_cast< int >( text.size() ), nullptr, 0, nullptr, nullptr );
+	if( count <= 0 )
+		return std::string();
+	std::string out( static_cast< size_t >( count ), '\0' );
+	WideCharToMultiByte( CP_UTF8, 0, text.data(), static_cast< int >( text.size() ), &out[ 0 ], count, nullptr, nullptr );
+	return out;
+}
+} // namespace platform
