@@ -24,7 +24,7 @@ bool LoadHostEntryPoints( std::string* error )
 	while( glGetError() != GL_NO_ERROR )
 	{
 	}
-	if( !glGenFramebuffers || !glCreateProgram || !glGenVertexArrays || !glTexImage2D )
+	if( !glGenFramebuffers || !glCreateProgram || !glGenVertexArrays )
 	{
 		if( error )
 			*error = "GL entry points missing after glewInit";

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and renders the built-in demo through the plugin with the
+# headless host. Frames go to out/demo/ (or the folder given as the first argument).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build="${ORV_BUILD_DIR:-build}"
+out="${1:-out/demo}"
+"$build/host/ffhost" params "$build/OrvDravik.so"
+"$build/host/ffhost" render --out "$out" "$build/OrvDravik.so"

@@ -1,0 +1,120 @@
+// The text work that turns an effect's GLSL into the framework's programs.
+#include "fx/ShaderAssembly.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+struct RewriteCase
+{
+	const char* input;
+	const char* expected;
+};
+
+TEST( GuardedMathsRewrite, RewritesCallsAndLeavesEverythingElse )
+{
+	const RewriteCase cases[] = {
+		{ "pow(x, 2.0)", "fxPow(x, 2.0)" },
+		{ "a = pow  (x, y);", "a = fxPow  (x, y);" },        // blanks before the bracket
+		{ "a = pow\t(x, y);", "a = fxPow\t(x, y);" },        // a tab before the bracket
+		{ "a = pow\n(x, y);", "a = pow\n(x, y);" },          // a line break is not skipped
+		{ "inversesqrt(x)", "inversesqrt(x)" },              // the end of a longer name
+		{ "x.pow(2.0)", "x.pow(2.0)" },                      // method-like call
+		{ "pow2(x)", "pow2(x)" },                            // a digit, not a bracket
+		{ "my_sqrt(x)", "my_sqrt(x)" },
+		{ "log2(x) + log(y)", "fxLog2(x) + fxLog(y)" },      // log2 not re-matched by log
+		{ "atan(y, x)", "fxAtan(y, x)" },
+		{ "normalize(v)", "fxNormalize(v)" },
+		{ "smoothstep(a, b, x)", "fxSmoothstep(a, b, x)" },
+		{ "sqrt(sqrt(x))", "fxSqrt(fxSqrt(x))" },
+		{ "// pow(x) in a comment", "// fxPow(x) in a comment" }, // comments are rewritten too
+		{ "float pow", "float pow" },                        // a name with nothing after it
+		{ "fxPow(x, y)", "fxPow(x, y)" },                    // already guarded
+		{ "(pow(a,b))*pow(c,d)", "(fxPow(a,b))*fxPow(c,d)" },
+	};
+	for( const RewriteCase& c : cases )
+		EXPECT_EQ( fx::RewriteGuardedMaths( c.input ), c.expected ) << "input: " << c.input;
+}
+
+TEST( MainAssembly, OrdersTheFixedTextsAndEditsTheEffect )
+{
+	const std::string effect = "void helper() { vec2 p = i_uv; }\nvoid main() { fragColor = vec4( pow( i_uv.x, 2.0 ) ); }\n"
+	                           "void main() {}\n";
+	fx::AssemblyFlags flags;
+	flags.genericInertia = true;
+	flags.motionReveal = true;
+	const std::string text = fx::AssembleMainText( effect, flags );
+
+	// The flag block comes first and the declarations follow it directly.
+	const std::string expectedStart = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
+	                                  "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
+	                                  "uniform float fxInertiaPre;\n";
+	ASSERT_EQ( text.compare( 0, expectedStart.size(), expectedStart ), 0 ) << text.substr( 0, 300 );
+
+	// Guarded maths, then the library, then the effect, then the wrapper main.
+	const size_t guarded = text.find( fx::GuardedMathsText() );
+	const size_t library = text.find( "OrvFX common" );
+	const size_t renamed = text.find( "void fxMainOrv()" );
+	const size_t wrapper = text.rfind( "void main()" );
+	ASSERT_NE( guarded, std::string::npos );
+	EXPECT_LT( guarded, library );
+	EXPECT_LT( library, renamed );
+	EXPECT_LT( renamed, wrapper );
+
+	// Only the first main is renamed; every i_uv of the effect reads fxUV.
+	const std::string effectPart = text.substr( renamed - 40, wrapper - renamed + 40 );
+	EXPECT_NE( effectPart.find( "vec2 p = fxUV;" ), std::string::npos );
+	EXPECT_NE( effectPart.find( "fxPow( fxUV.x, 2.0 )" ), std::string::npos );
+	EXPECT_NE( text.find( "void main() {}" ), std::string::npos );
+	// The wrapper keeps its own i_uv.
+	EXPECT_NE( text.find( "vec2 uv0 = i_uv / maxUV;" ), std::string::npos );
+}
+
+TEST( MainAssembly, FlagBlockFollowsTheFlags )
+{
+	fx::AssemblyFlags flags;
+	flags.make3D = true;
+	flags.brand = true;
+	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
+}
+
+TEST( VariantAssembly, StateAndPreKeepTheEffectsCoordinate )
+{
+	const std::string effect = "vec4 fxState( vec2 uv ) { return vec4( i_uv, 0.0, 1.0 ); }\n"
+	                           "vec4 fxPre( vec2 uv ) { return vec4( sqrt( uv.x ) ); }\n"
+	                           "void main() { fragColor = vec4( 1.0 ); }\n";
+	const std::string state = fx::AssembleStateText( effect );
+	const std::string pre = fx::AssemblePreText( effect );
+	EXPECT_EQ( state.rfind( "#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0 ), 0u );
+	EXPECT_EQ( pre.rfind( "#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0 ), 0u );
+	for( const std::string* text : { &state, &pre } )
+	{
+		EXPECT_NE( text->find( "return vec4( i_uv, 0.0, 1.0 );" ), std::string::npos );
+		EXPECT_NE( text->find( "void fxUnusedMainOrv()" ), std::string::npos );
+		EXPECT_NE( text->find( "fxSqrt( uv.x )" ), std::string::npos );
+	}
+	EXPECT_NE( state.find( "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }" ),
+	           std::string::npos );
+	EXPECT_NE( pre.find( "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }" ),
+	           std::string::npos );
+}
+
+TEST( TextReplacement, FirstAndAll )
+{
+	std::string text = "void main() void main()";
+	EXPECT_TRUE( fx::ReplaceFirst( text, "void main()", "void fxMainOrv()" ) );
+	EXPECT_EQ( text, "void fxMainOrv() void main()" );
+	EXPECT_FALSE( fx::ReplaceFirst( text, "void  main()", "x" ) );
+
+	// Scanning continues after each replacement, so a replacement containing the pattern
+	// does not loop.
+	std::string coords = "i_uv+i_uvi_uv";
+	fx::ReplaceAll( coords, "i_uv", "fxUV" );
+	EXPECT_EQ( coords, "fxUV+fxUVfxUV" );
+	std::string growing = "ab";
+	fx::ReplaceAll( growing, "a", "aa" );
+	EXPECT_EQ( growing, "aab" );
+}
+} // namespace
