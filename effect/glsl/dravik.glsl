@@ -1,0 +1,230 @@
+// VIVI helpers
+// Shared vocabulary of the VIVI pass functions. SETUP opens a pass function: the pixel's
+// 0..1 coordinate (already displaced by the framework and the wave, since the framework
+// hands the effect its own coordinate under this name), its aspect-space position, one
+// output texel, and the input under the pixel both premultiplied and straight.
+#define SETUP vec2 uv = i_uv / maxUV; vec2 P = toP( uv ); vec2 tx = 1.0 / resolution; vec4 s4 = srcPM( uv ); float a = s4.a; vec3 s = s4.a > 1e-4 ? s4.rgb / s4.a : vec3( 0.0 ); float L = luma( s );
+
+// Every pass function ends here: the effect's straight colour and coverage, lit by the
+// library's relief, blended back towards the input by Mix and guarded into a valid
+// premultiplied colour. Mix is not clamped: safePM is what keeps any value presentable.
+vec4 finish( vec3 col, float alpha, vec2 uv )
+{
+	vec4 o = srcPM( uv );
+	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
+	vec3 colour = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+	float coverage = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+	return safePM( vec4( colour * coverage, coverage ) );
+}
+
+vec3 S( vec2 p )
+{
+	return srcRGB( p );
+}
+
+float LU( vec2 p )
+{
+	return luma( srcRGB( p ) );
+}
+
+float tick( float r )
+{
+	return floor( time * r );
+}
+
+float grain( float amt )
+{
+	return ( hash21( gl_FragCoord.xy + fract( time * 13.7 ) * 97.0 ) - 0.5 ) * amt;
+}
+
+vec3 rgb2hsv( vec3 c )
+{
+	vec4 K = vec4( 0.0, -1.0 / 3.0, 2.0 / 3.0, -1.0 );
+	vec4 p = mix( vec4( c.b, c.g, K.w, K.z ), vec4( c.g, c.b, K.x, K.y ), step( c.b, c.g ) );
+	vec4 q = mix( vec4( p.x, p.y, p.w, c.r ), vec4( c.r, p.y, p.z, p.x ), step( p.x, c.r ) );
+	float d = q.x - min( q.w, q.y );
+	return vec3( abs( q.z + ( q.w - q.y ) / ( 6.0 * d + 1e-10 ) ), d / ( q.x + 1e-10 ), q.x );
+}
+
+vec3 hsv2rgb( vec3 c )
+{
+	vec3 ramp = clamp( abs( fract( c.x + vec3( 0.0, 2.0 / 3.0, 1.0 / 3.0 ) ) * 6.0 - 3.0 ) - 1.0, 0.0, 1.0 );
+	return c.z * mix( vec3( 1.0 ), ramp, c.y );
+}
+
+vec3 hueRGB( float h, float sat )
+{
+	return hsv2rgb( vec3( fract( h ), sat, 1.0 ) );
+}
+
+float contrastF( float v, float c )
+{
+	return clamp( ( v - 0.5 ) * ( 1.0 + 2.0 * c ) + 0.5, 0.0, 1.0 );
+}
+
+// Sobel gradient (1, 2, 1 weights) of the input's luma, r output pixels per step.
+float edgeMag( vec2 uv, float r )
+{
+	vec2 e = r / resolution;
+	float bl = LU( uv + vec2( -e.x, -e.y ) );
+	float bm = LU( uv + vec2( 0.0, -e.y ) );
+	float br = LU( uv + vec2( e.x, -e.y ) );
+	float ml = LU( uv + vec2( -e.x, 0.0 ) );
+	float mr = LU( uv + vec2( e.x, 0.0 ) );
+	float tl = LU( uv + vec2( -e.x, e.y ) );
+	float tm = LU( uv + vec2( 0.0, e.y ) );
+	float tr = LU( uv + vec2( e.x, e.y ) );
+	float gx = ( tr + 2.0 * mr + br ) - ( tl + 2.0 * ml + bl );
+	float gy = ( tl + 2.0 * tm + tr ) - ( bl + 2.0 * bm + br );
+	return length( vec2( gx, gy ) );
+}
+
+// Eight directions at radius r and r / 2 (r in output pixels) around a doubled centre;
+// the weights add up to 22.
+vec3 blurR( vec2 uv, float r )
+{
+	vec3 sum = 2.0 * S( uv );
+	for( int i = 0; i < 8; ++i )
+	{
+		float theta = float( i ) * 0.785398 + 0.39;
+		vec2 d = vec2( cos( theta ), sin( theta ) ) / resolution;
+		sum += S( uv + d * r ) + 1.5 * S( uv + d * r * 0.5 );
+	}
+	return sum / 22.0;
+}
+
+// Cellular distances: x the nearest feature point of the 3 x 3 cells around q, y the
+// second nearest.
+vec2 vor( vec2 q )
+{
+	vec2 home = floor( q );
+	vec2 nearest = vec2( 9.0 );
+	for( int j = -1; j <= 1; ++j )
+	{
+		for( int i = -1; i <= 1; ++i )
+		{
+			vec2 cell = home + vec2( float( i ), float( j ) );
+			float dist = length( cell + hash22( cell ) - q );
+			if( dist < nearest.x )
+			{
+				nearest.y = nearest.x;
+				nearest.x = dist;
+			}
+			else if( dist < nearest.y )
+			{
+				nearest.y = dist;
+			}
+		}
+	}
+	return nearest;
+}
+// end VIVI helpers
+
+// The board of raised blocks. Each of the 20 samples walks up the extrusion direction to
+// find a block whose top could reach this pixel; blocks lower on the screen stand in front,
+// so a later sample replaces the result only with a block of a strictly lower row.
+void natureMain()
+{
+	SETUP
+	int pal = int( Palette + 0.5 );
+	float cs = Cell / 1080.0;
+	float angle = radians( Angle );
+	vec2 off = vec2( cos( angle ), sin( angle ) ) * Height * 0.12;
+	float hs = cs * 0.36;
+	vec3 col = vec3( 0.0 );
+	float aa = 0.0;
+	float best = 1e9;
+	for( int j = 0; j < 20; ++j )
+	{
+		float t = float( j ) / 19.0;
+		vec2 cid = floor( ( P - off * t ) / cs );
+		vec2 c = ( cid + 0.5 ) * cs;
+		if( c.y >= best )
+			continue;
+		vec4 sp = srcPM( toUV( c ) );
+		if( sp.a < 0.1 )
+			continue;
+		vec3 sc = sp.rgb / sp.a;
+		float h = pow( luma( sc ), Gamma );
+		vec2 d = P - c;
+
+		// Heights at which the extruded square covers the pixel, narrowed axis by axis.
+		float t0 = 0.0;
+		float t1 = h;
+		if( abs( off.x ) < 1e-6 )
+		{
+			if( abs( d.x ) > hs )
+			{
+				t0 = 1.0;
+				t1 = 0.0;
+			}
+		}
+		else
+		{
+			float a0 = ( d.x - hs ) / off.x;
+			float a1 = ( d.x + hs ) / off.x;
+			t0 = max( t0, min( a0, a1 ) );
+			t1 = min( t1, max( a0, a1 ) );
+		}
+		if( abs( off.y ) < 1e-6 )
+		{
+			if( abs( d.y ) > hs )
+			{
+				t0 = 1.0;
+				t1 = 0.0;
+			}
+		}
+		else
+		{
+			float a0 = ( d.y - hs ) / off.y;
+			float a1 = ( d.y + hs ) / off.y;
+			t0 = max( t0, min( a0, a1 ) );
+			t1 = min( t1, max( a0, a1 ) );
+		}
+		if( t0 > t1 )
+			continue;
+
+		best = c.y;
+		vec3 base;
+		if( pal == 0 )
+			base = sc;
+		else if( pal == 1 )
+			base = vec3( 1.0, 0.12, 0.08 ) * ( 0.3 + h );
+		else if( pal == 2 )
+			base = vec3( 0.2, 0.9, 1.0 ) * ( 0.3 + h );
+		else
+			base = vec3( 0.3 + 0.7 * h );
+
+		// The pixel sees the highest covering point: on the top face when that is the
+		// block's full height, else on a side (darker on the side facing down the screen).
+		if( h <= t1 + 1e-4 )
+		{
+			vec2 fp = ( d - off * t1 ) / hs;
+			col = base * ( 0.85 + 0.25 * ( 1.0 - max( abs( fp.x ), abs( fp.y ) ) ) );
+		}
+		else
+		{
+			col = base * ( d.y - off.y * t1 < -0.9 * hs ? 0.3 : 0.5 );
+		}
+		aa = 1.0;
+	}
+
+	// A thin line inset 0.04 from every edge, in uv so that it follows the picture's shape.
+	vec2 e = abs( uv - 0.5 );
+	float frame = ( 1.0 - smoothstep( 0.0, 0.0025, abs( max( e.x, e.y ) - 0.46 ) ) ) * Box * 0.6;
+	col += 0.8 * frame;
+	fragColor = finish( col, max( aa, frame ), uv );
+}
+
+void main()
+{
+	vec2 u0 = i_uv / maxUV;
+	// The wave moves the coordinate every later read uses, by 0.003 picture heights.
+	i_uv.y += sin( u0.x * 12.0 - time * 1.6 ) * 0.003 * maxUV.y;
+	natureMain();
+	// A band of light along x - 0.4 y = const, crossing the picture once every 10 s; scaled
+	// by coverage so it never lights what the effect leaves transparent.
+	float band = ( u0.x - 0.4 * u0.y - fract( time * 0.1 ) * 2.0 + 0.4 ) * 8.0;
+	fragColor.rgb += fragColor.a * 0.12 * exp( -( band * band ) );
+	fragColor = vec4( clamp( fragColor.rgb, vec3( 0.0 ), vec3( fragColor.a ) ), fragColor.a );
+}
