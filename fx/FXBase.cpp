@@ -1,8 +1,22 @@
 #include "fx/FXBase.h"
 
+#include "GlslSources.h"
 #include "fx/PassDraw.h"
 
 #include <algorithm>
+
+namespace
+{
+// Above this many working pixels the inertia displacement is low-passed once per frame at
+// field size instead of nine taps per output pixel.
+const long long kLargeOutputPixels = 4000000;
+
+// Texture units of the main pass.
+const GLuint kUnitInput = 0;
+const GLuint kUnitMask = 1;
+const GLuint kUnitPhysics = 5;
+const GLuint kUnitInertia = 15;
+} // namespace
 
 FXBase::FXBase() = default;
 
@@ -76,7 +90,28 @@ float FXBase::ParamValue( const char* name, float fallback ) const
 
 FFResult FXBase::Init()
 {
+	// Fixed programs in a fixed order; the first failure fails the instantiation.
+	if( !analysis_.BuildMaskPrograms() )
+		return FF_FAIL;
+	if( !physics_.BuildPhysicsProgram() )
+		return FF_FAIL;
+	if( !analysis_.BuildTemporalPrograms() )
+		return FF_FAIL;
+	if( genericInertia_ && !physics_.BuildInertiaProgram() )
+		return FF_FAIL;
 	return FF_SUCCESS;
+}
+
+void FXBase::Clean()
+{
+	analysis_.Clean();
+	physics_.Clean();
+	fx::ReleaseShared( reducedTarget_ );
+	reducedWidth_ = 0;
+	reducedHeight_ = 0;
+	copyProgram_.FreeGLResources();
+	copyFailed_ = false;
+	currentInput_ = 0;
 }
 
 FFResult FXBase::Render( ProcessOpenGLStruct* frame )
@@ -84,20 +119,143 @@ FFResult FXBase::Render( ProcessOpenGLStruct* frame )
 	if( !frame || frame->numInputTextures == 0 || !frame->inputTextures || !frame->inputTextures[ 0 ] )
 		return FF_FAIL;
 	const FFGLTextureStruct& input = *frame->inputTextures[ 0 ];
-	const float maxU = input.HardwareWidth ? static_cast< float >( input.Width ) / static_cast< float >( input.HardwareWidth ) : 1.0f;
-	const float maxV = input.HardwareHeight ? static_cast< float >( input.Height ) / static_cast< float >( input.HardwareHeight ) : 1.0f;
 
-	ffglex::ScopedShaderBinding programBinding( shader_.GetGLID() );
-	shader_.Set( "maxUV", maxU, maxV );
+	const fields::FieldSize fieldSize = fields::ComputeFieldSize( GetViewportWidth(), GetViewportHeight() );
+	if( !analysis_.EnsureTargets( fieldSize ) || !physics_.EnsureTargets( fieldSize, genericInertia_ ) )
+		return FF_FAIL;
+
+	FrameSizes sizes;
+	glGetIntegerv( GL_VIEWPORT, sizes.hostViewport );
+	sizes.renderScale = fx::ComputeRenderScale( ParamValue( "Render_Scale", 0.0f ), sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
+	sizes.working = fx::ComputeWorkingSize( sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ], sizes.renderScale );
+	sizes.largeOutput = genericInertia_ && static_cast< long long >( sizes.working.width ) * sizes.working.height > kLargeOutputPixels;
+	// The visible part of the host's texture; a host that reports no allocation gets the
+	// whole texture rather than a division by zero.
+	sizes.maxU = input.HardwareWidth ? static_cast< float >( input.Width ) / static_cast< float >( input.HardwareWidth ) : 1.0f;
+	sizes.maxV = input.HardwareHeight ? static_cast< float >( input.Height ) / static_cast< float >( input.HardwareHeight ) : 1.0f;
+
+	RunAnalysis( input, sizes );
+	glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
+	AfterAnalysis();
+
+	ffglex::FFGLFBO* offscreen = ChooseMainTarget( sizes );
+	if( offscreen )
 	{
-		fx::ScopedPassTextures textures( shader_, { { "inputTexture", input.Handle, 0 } } );
-		BeforeMainDraw();
-		quad_.Draw();
-		AfterMainDraw();
+		ffglex::ScopedFBOBinding targetBinding( offscreen->GetGLID() );
+		glViewport( 0, 0, sizes.working.width, sizes.working.height );
+		GLfloat previousClear[ 4 ];
+		glGetFloatv( GL_COLOR_CLEAR_VALUE, previousClear );
+		glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
+		glClear( GL_COLOR_BUFFER_BIT );
+		glClearColor( previousClear[ 0 ], previousClear[ 1 ], previousClear[ 2 ], previousClear[ 3 ] );
+		DrawMainPass( sizes, true );
+		targetBinding.EndScope();
+		glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
+		Blit( sizes );
+	}
+	else
+	{
+		DrawMainPass( sizes, false );
 	}
 	return FF_SUCCESS;
 }
 
-void FXBase::Clean()
+void FXBase::RunAnalysis( const FFGLTextureStruct& input, const FrameSizes& sizes )
 {
+	const float scope = ParamValue( "Scope", 1.0f );
+	const float maskSource = ParamValue( "Mask_Source", 0.0f );
+	const float lumaKey = ParamValue( "Luma_Key", 0.12f );
+	const float edgeSmooth = ParamValue( "Edge_Smooth", 0.8f );
+	const float maskMode = fields::AnalysisFields::MaskMode( maskSource, scope );
+
+	// "stab": the input, with its alpha steadied over time, at input resolution.
+	const float amin = fields::AnalysisFields::BlendFloor( edgeSmooth, physics_.PreviousTimeStep() );
+	fields::StabiliseInput stabilise;
+	stabilise.hostTexture = input.Handle;
+	stabilise.allocatedWidth = input.HardwareWidth;
+	stabilise.allocatedHeight = input.HardwareHeight;
+	stabilise.workingWidth = sizes.working.width;
+	stabilise.workingHeight = sizes.working.height;
+	stabilise.renderScale = sizes.renderScale;
+	stabilise.scope = scope;
+	stabilise.edgeSmooth = edgeSmooth;
+	stabilise.amin = amin;
+	stabilise.motionActive = false;
+	currentInput_ = analysis_.Stabilise( stabilise, quad_ );
+
+	// "fields": everything at the 480-wide field size.
+	analysis_.RunMaskPasses( currentInput_, sizes.maxU, sizes.maxV, maskMode, lumaKey, amin, edgeSmooth, quad_ );
+	const float aspectYX = static_cast< float >( GetViewportHeight() ) / static_cast< float >( std::max( 1u, GetViewportWidth() ) );
+	physics_.Step( hostTime_, analysis_.NewestMaskField(), analysis_.GetFieldSize(), ParamValue( "Inertia", 1.0f ), sizes.largeOutput,
+	               aspectYX, quad_ );
+}
+
+ffglex::FFGLFBO* FXBase::ChooseMainTarget( const FrameSizes& sizes )
+{
+	if( sizes.renderScale < 0.999f && EnsureCopyProgram() && fx::AcquireShared( reducedTarget_, sizes.working.width, sizes.working.height ) )
+	{
+		reducedWidth_ = sizes.working.width;
+		reducedHeight_ = sizes.working.height;
+		return reducedTarget_.Target();
+	}
+	reducedWidth_ = 0;
+	reducedHeight_ = 0;
+	return nullptr;
+}
+
+bool FXBase::EnsureCopyProgram()
+{
+	if( copyProgram_.IsReady() )
+		return true;
+	if( copyFailed_ )
+		return false;
+	if( !copyProgram_.Compile( kGlsl_quad_vertex, kGlsl_copy ) )
+		copyFailed_ = true;
+	return !copyFailed_;
+}
+
+void FXBase::DrawMainPass( const FrameSizes& sizes, bool offscreen )
+{
+	ffglex::ScopedShaderBinding programBinding( shader_.GetGLID() );
+
+	// A bar phase that falls by more than half a bar counts as a new bar.
+	if( lastPhase_ - 0.5f > barPhase_ )
+		++barCount_;
+	lastPhase_ = barPhase_;
+
+	const fields::FieldSize field = analysis_.GetFieldSize();
+	const bool bindInertia = genericInertia_ && sizes.largeOutput;
+	fx::PassTexture inputs[ 4 ] = {
+		{ "inputTexture", currentInput_, kUnitInput },
+		{ "maskField", analysis_.NewestMaskField(), kUnitMask },
+		{ "physField", physics_.NewestPhysicsField(), kUnitPhysics },
+		{ "inertiaField", physics_.InertiaField(), kUnitInertia },
+	};
+	fx::ScopedPassTextures textures( shader_, inputs, bindInertia ? 4 : 3 );
+	shader_.Set( "maxUV", sizes.maxU, sizes.maxV );
+	shader_.Set( "fieldTexel", 1.0f / 480.0f, 1.0f / static_cast< float >( std::max( 1, field.height ) ) );
+	if( offscreen )
+		shader_.Set( "resolution", static_cast< float >( sizes.working.width ), static_cast< float >( sizes.working.height ) );
+	shader_.Set( "beatClock", static_cast< float >( barCount_ ) + barPhase_ );
+	if( genericInertia_ )
+		shader_.Set( "fxInertiaPre", bindInertia ? 1.0f : 0.0f );
+
+	if( brand_ )
+		BindBrand( shader_.GetGLID() );
+	BeforeMainDraw();
+	quad_.Draw();
+	AfterMainDraw();
+	if( brand_ )
+		UnbindBrand();
+}
+
+void FXBase::Blit( const FrameSizes& sizes )
+{
+	ffglex::FFGLFBO* source = reducedTarget_.Target();
+	if( !source || !copyProgram_.IsReady() )
+		return;
+	glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
+	ffglex::ScopedShaderBinding programBinding( copyProgram_.GetGLID() );
+	fx::ScopedPassTextures textures( copyProgram_, { { "src", source->GetTextureHandle(), 0 } } );
+	quad_.Draw();
 }

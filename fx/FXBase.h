@@ -5,7 +5,11 @@
 #pragma once
 
 #include "ffgl/FFGLQuickEffect.h"
+#include "fields/AnalysisFields.h"
+#include "fields/BodyPhysics.h"
+#include "fx/RenderScale.h"
 #include "fx/ShaderAssembly.h"
+#include "fx/SharedTargets.h"
 
 #include <string>
 
@@ -46,7 +50,24 @@ protected:
 	float ParamValue( const char* name, float fallback ) const;
 
 private:
+	// What one frame works out before its passes run.
+	struct FrameSizes
+	{
+		GLint hostViewport[ 4 ];
+		float renderScale;
+		fx::WorkingSize working;
+		bool largeOutput;
+		float maxU;
+		float maxV;
+	};
+
 	void DeclareFrameworkParams( bool want3D, int maskKind );
+	void RunAnalysis( const FFGLTextureStruct& input, const FrameSizes& sizes );
+	// Chooses the main pass's target; answers the off-screen target or null for the host's.
+	ffglex::FFGLFBO* ChooseMainTarget( const FrameSizes& sizes );
+	void DrawMainPass( const FrameSizes& sizes, bool offscreen );
+	void Blit( const FrameSizes& sizes );
+	bool EnsureCopyProgram();
 
 	int defaultMaterialRow_ = 0;
 	bool motionFeature_ = false;
@@ -55,7 +76,21 @@ private:
 	bool want3D_ = false;
 	bool stateOn_ = false;
 	bool preOn_ = false;
-	int historyCount_ = 0;
 	std::string stateText_;
 	std::string preText_;
+
+	fields::AnalysisFields analysis_;
+	fields::BodyPhysics physics_;
+	GLuint currentInput_ = 0;
+
+	// Beat clock.
+	int barCount_ = 0;
+	float lastPhase_ = 0.0f;
+
+	// Reduced-size main pass and its blit.
+	fx::SharedTargetSlot reducedTarget_;
+	int reducedWidth_ = 0;
+	int reducedHeight_ = 0;
+	ffglex::FFGLShader copyProgram_;
+	bool copyFailed_ = false;
 };

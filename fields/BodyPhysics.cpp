@@ -1,0 +1,124 @@
+#include "fields/BodyPhysics.h"
+
+#include "GlslSources.h"
+#include "fields/HostValue.h"
+#include "fx/PassDraw.h"
+
+namespace fields
+{
+namespace
+{
+// The inertia low-pass's fragment text under its established name.
+const char* const kInertiaFS = kGlsl_inertia_lowpass;
+} // namespace
+
+bool BodyPhysics::BuildPhysicsProgram()
+{
+	return physicsProgram_.Compile( kGlsl_quad_vertex, kGlsl_physics );
+}
+
+bool BodyPhysics::BuildInertiaProgram()
+{
+	return inertiaProgram_.Compile( kGlsl_quad_vertex, kInertiaFS );
+}
+
+bool BodyPhysics::EnsureTargets( FieldSize size, bool genericInertia )
+{
+	const bool complete = physicsField_[ 0 ].IsValid() && physicsField_[ 1 ].IsValid() && velocity_[ 0 ].IsValid() &&
+	                      velocity_[ 1 ].IsValid() && inertiaField_.IsValid() == genericInertia;
+	if( size == size_ && complete )
+		return true;
+	ReleaseTargets();
+	bool created = true;
+	for( int i = 0; i < 2 && created; ++i )
+	{
+		created = physicsField_[ i ].Create( size.width, size.height, GL_RGBA16F ) &&
+		          velocity_[ i ].Create( size.width, size.height, GL_RGBA16F );
+	}
+	if( created && genericInertia )
+		created = inertiaField_.Create( size.width, size.height, GL_RGBA16F );
+	if( !created )
+	{
+		ReleaseTargets();
+		return false;
+	}
+	// Both pairs start at rest; the inertia field is written before it is ever read.
+	for( int i = 0; i < 2; ++i )
+	{
+		physicsField_[ i ].Clear();
+		velocity_[ i ].Clear();
+	}
+	size_ = size;
+	warmUp_ = kWarmUpFrames;
+	lastTime_ = -1.0;
+	return true;
+}
+
+void BodyPhysics::Step( double hostTime, GLuint maskField, FieldSize size, float inertia, bool largeOutput, float viewportAspectYX,
+                        const ffglex::FFGLScreenQuad& quad )
+{
+	const float dt = PhysicsTimeStep( lastTime_, hostTime );
+	lastTime_ = hostTime;
+	timeStep_ = dt;
+	if( !physicsField_[ 0 ].IsValid() || !physicsProgram_.IsReady() || size.width <= 0 || size.height <= 0 )
+		return;
+
+	// The spring's drive is 3 x Inertia x acceleration: past the parameter's range a host
+	// value could push the spring velocity beyond what a half float holds.
+	const float drive = ClampedOr( inertia, 0.0f, 2.0f, 0.0f );
+	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
+	const float texelX = 1.0f / static_cast< float >( size.width );
+	const float texelY = 1.0f / static_cast< float >( size.height );
+	const GLuint physicsIn = physicsField_[ index_ ].GetTextureHandle();
+	// Stage 1 reads this same velocity target, not the one stage 0 is about to write.
+	const GLuint velocityIn = velocity_[ index_ ].GetTextureHandle();
+	const int older = 1 - index_;
+
+	for( int stage = 0; stage < 2; ++stage )
+	{
+		ffglex::FFGLFBO& target = stage == 0 ? velocity_[ older ] : physicsField_[ older ];
+		fx::DrawPass( target, physicsProgram_, quad,
+		              { { "fieldTex", maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 } },
+		              [&]( ffglex::FFGLShader& program )
+		              {
+			              program.Set( "fieldTexel", texelX, texelY );
+			              program.Set( "dt", dt );
+			              program.Set( "warm", warm );
+			              program.Set( "inertia", drive );
+			              program.Set( "stage", static_cast< float >( stage ) );
+		              } );
+	}
+	index_ = older;
+	if( warmUp_ > 0 )
+		--warmUp_;
+
+	if( largeOutput && inertia > 0.0f && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
+	{
+		const float aspectYX = ClampedOr( viewportAspectYX, 1e-4f, 1e4f, 1.0f );
+		fx::DrawPass( inertiaField_, inertiaProgram_, quad, { { "physTex", NewestPhysicsField(), 0 } },
+		              [&]( ffglex::FFGLShader& program ) { program.Set( "aspYX", aspectYX ); } );
+	}
+}
+
+void BodyPhysics::ReleaseTargets()
+{
+	for( int i = 0; i < 2; ++i )
+	{
+		physicsField_[ i ].Release();
+		velocity_[ i ].Release();
+	}
+	inertiaField_.Release();
+	size_ = FieldSize{ 0, 0 };
+}
+
+void BodyPhysics::Clean()
+{
+	ReleaseTargets();
+	physicsProgram_.FreeGLResources();
+	inertiaProgram_.FreeGLResources();
+	index_ = 0;
+	warmUp_ = 0;
+	lastTime_ = -1.0;
+	timeStep_ = 1.0f / 60.0f;
+}
+} // namespace fields

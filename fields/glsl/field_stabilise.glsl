@@ -1,0 +1,34 @@
+#version 410 core
+// Input stabilisation at the input's resolution: the alpha of the keyed input is blended
+// over time so that edge noise settles, while a real change of alpha (0.45 or more) passes
+// at once. Addressed like the input texture: 0..1 covers its whole allocated area.
+in vec2 uv;
+out vec4 fragColor;
+
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform float amin;
+uniform float warm; // 0 while the previous target may never have been written
+
+void main()
+{
+	vec4 cur = clamp( texture( inputTexture, uv ), 0.0, 1.0 );
+	cur.rgb = min( cur.rgb, vec3( cur.a ) );
+	vec4 prv = texture( prevTex, uv );
+
+	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( cur.a - prv.a ) ), 0.0, 1.0 );
+	float a = warm > 0.5 ? mix( prv.a, cur.a, k ) : cur.a;
+
+	// Where the key has (nearly) removed the pixel its colour is mostly rounding noise; keep
+	// the colour it had while the alpha fades out instead of letting the edge turn black or
+	// take on a stray hue.
+	vec3 straight = vec3( 0.0 );
+	if( cur.a > 0.02 )
+		straight = cur.rgb / cur.a;
+	else if( prv.a > 1e-3 )
+		straight = prv.rgb / prv.a;
+	// 8-bit storage makes prv.rgb / prv.a overshoot 1 at small alpha.
+	straight = min( straight, vec3( 1.0 ) );
+
+	fragColor = vec4( straight * a, a );
+}

@@ -1,0 +1,705 @@
+// The analysis passes driven directly, in a headless GL 4.1 core context: the mask field,
+// the input stabilisation and the body physics, read back from the GPU and compared with
+// the rules they implement. The frame below calls the steps in the frame driver's order.
+#include "fields/AnalysisFields.h"
+#include "fields/BodyPhysics.h"
+#include "fields/FieldSize.h"
+#include "host/HeadlessGLContext.h"
+#include "platform/Platform.h"
+#include "support/PluginFixture.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Texels = std::vector< float >; // RGBA, rows bottom-up
+
+// A viewport of 320 x 64 gives a 480 x 96 field: small enough for llvmpipe, and not square,
+// so a blur that swaps its axes shows.
+const unsigned int kViewportWidth = 320;
+const unsigned int kViewportHeight = 64;
+const int kFieldWidth = 480;
+const int kFieldHeight = 96;
+
+// Half floats hold 11 significant bits; sums of nine or fifteen weighted taps stored twice
+// (scratch, then the field) stay well inside this.
+const float kHalfTolerance = 3e-3f;
+// RGBA8 read-back: one step of 1/255 plus rounding of the model.
+const float kByteTolerance = 1.5f / 255.0f;
+
+float At( const Texels& texels, int width, int x, int y, int channel )
+{
+	return texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 + size_t( channel ) ];
+}
+
+float Smoothstep( float edge0, float edge1, float x )
+{
+	const float t = std::min( 1.0f, std::max( 0.0f, ( x - edge0 ) / ( edge1 - edge0 ) ) );
+	return t * t * ( 3.0f - 2.0f * t );
+}
+
+struct FrameSettings
+{
+	float scope = 1.0f;      // "Person"
+	float maskSource = 0.0f; // "Alpha (OrvAlpha)"
+	float lumaKey = 0.12f;
+	float edgeSmooth = 0.0f;
+	float inertia = 1.0f;
+	bool motionActive = false;
+	float renderScale = 1.0f;
+	bool largeOutput = false;
+	double timeStep = 1.0 / 60.0;
+};
+
+class FieldsTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		context_ = new host::HeadlessGLContext;
+		if( !context_->Create( &contextError_ ) || !platform::LoadGLEntryPoints() )
+		{
+			if( contextError_.empty() )
+				contextError_ = "cannot load the GL entry points";
+			delete context_;
+			context_ = nullptr;
+		}
+	}
+
+	static void TearDownTestSuite()
+	{
+		delete context_;
+		context_ = nullptr;
+	}
+
+	void SetUp() override
+	{
+		ASSERT_NE( context_, nullptr ) << contextError_;
+		ASSERT_TRUE( context_->MakeCurrent() );
+		while( glGetError() != GL_NO_ERROR )
+		{
+		}
+		censusBefore_ = support::GLObjectCensus::Take();
+		ASSERT_TRUE( quad_.Initialise() );
+		ASSERT_TRUE( analysis_.BuildMaskPrograms() );
+		ASSERT_TRUE( physics_.BuildPhysicsProgram() );
+		ASSERT_TRUE( analysis_.BuildTemporalPrograms() );
+		ASSERT_TRUE( physics_.BuildInertiaProgram() );
+	}
+
+	void TearDown() override
+	{
+		if( !context_ )
+			return;
+		analysis_.Clean();
+		physics_.Clean();
+		quad_.Release();
+		if( input_ )
+			glDeleteTextures( 1, &input_ );
+		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "a GL error is left pending";
+		const support::GLObjectCensus after = support::GLObjectCensus::Take();
+		EXPECT_EQ( after, censusBefore_ ) << "before: " << censusBefore_.Describe() << "\nafter:  " << after.Describe();
+	}
+
+	// The host's input texture: premultiplied RGBA8, rows bottom-up, created on first use
+	// and refilled in place while its size stays.
+	void SetInput( int width, int height, const std::vector< uint8_t >& texels )
+	{
+		GLint previous = 0;
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
+		if( !input_ || width != inputWidth_ || height != inputHeight_ )
+		{
+			if( input_ )
+				glDeleteTextures( 1, &input_ );
+			glGenTextures( 1, &input_ );
+			glBindTexture( GL_TEXTURE_2D, input_ );
+			glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
+			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
+			inputWidth_ = width;
+			inputHeight_ = height;
+		}
+		glBindTexture( GL_TEXTURE_2D, input_ );
+		glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
+		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data() );
+		glBindTexture( GL_TEXTURE_2D, static_cast< GLuint >( previous ) );
+	}
+
+	void SetUniformInput( int width, int height, std::array< uint8_t, 4 > rgba )
+	{
+		std::vector< uint8_t > texels( size_t( width ) * size_t( height ) * 4 );
+		for( size_t i = 0; i < texels.size(); ++i )
+			texels[ i ] = rgba[ i % 4 ];
+		SetInput( width, height, texels );
+	}
+
+	// One frame of the analysis stage in the driver's order; answers the current input.
+	GLuint Frame( const FrameSettings& settings, float maxU = 1.0f, float maxV = 1.0f )
+	{
+		const fields::FieldSize size = fields::ComputeFieldSize( kViewportWidth, kViewportHeight );
+		EXPECT_TRUE( analysis_.EnsureTargets( size ) );
+		EXPECT_TRUE( physics_.EnsureTargets( size, true ) );
+		const float amin = fields::AnalysisFields::BlendFloor( settings.edgeSmooth, physics_.PreviousTimeStep() );
+
+		fields::StabiliseInput stabilise;
+		stabilise.hostTexture = input_;
+		stabilise.allocatedWidth = static_cast< unsigned int >( inputWidth_ );
+		stabilise.allocatedHeight = static_cast< unsigned int >( inputHeight_ );
+		stabilise.workingWidth = std::max( 16, int( std::lround( kViewportWidth * settings.renderScale ) ) );
+		stabilise.workingHeight = std::max( 16, int( std::lround( kViewportHeight * settings.renderScale ) ) );
+		stabilise.renderScale = settings.renderScale;
+		stabilise.scope = settings.scope;
+		stabilise.edgeSmooth = settings.edgeSmooth;
+		stabilise.amin = amin;
+		stabilise.motionActive = settings.motionActive;
+		const GLuint current = analysis_.Stabilise( stabilise, quad_ );
+
+		analysis_.RunMaskPasses( current, maxU, maxV, fields::AnalysisFields::MaskMode( settings.maskSource, settings.scope ),
+		                         settings.lumaKey, amin, settings.edgeSmooth, quad_ );
+		hostTime_ += settings.timeStep;
+		physics_.Step( hostTime_, analysis_.NewestMaskField(), size, settings.inertia, settings.largeOutput,
+		               float( kViewportHeight ) / float( kViewportWidth ), quad_ );
+		return current;
+	}
+
+	static Texels Read( GLuint texture, int width, int height )
+	{
+		Texels texels( size_t( width ) * size_t( height ) * 4 );
+		GLint previous = 0;
+		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
+		glBindTexture( GL_TEXTURE_2D, texture );
+		glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data() );
+		glBindTexture( GL_TEXTURE_2D, static_cast< GLuint >( previous ) );
+		return texels;
+	}
+
+	// A subject disc that moves right by `speed` field texels a frame, then stands still.
+	// Answers the mean body velocity and displacement (x) over the disc after each frame.
+	struct Track
+	{
+		std::vector< float > velocity;
+		std::vector< float > displacement;
+	};
+	Track RunMovingDisc( const FrameSettings& settings, float speed, int movingFrames, int stillFrames );
+
+	Texels ReadMaskField() const { return Read( analysis_.NewestMaskField(), kFieldWidth, kFieldHeight ); }
+	Texels ReadPhysicsField() const { return Read( physics_.NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
+
+	fields::AnalysisFields analysis_;
+	fields::BodyPhysics physics_;
+	ffglex::FFGLScreenQuad quad_;
+	GLuint input_ = 0;
+	int inputWidth_ = 0;
+	int inputHeight_ = 0;
+	double hostTime_ = 100.0;
+
+private:
+	static host::HeadlessGLContext* context_;
+	static std::string contextError_;
+	support::GLObjectCensus censusBefore_;
+};
+
+host::HeadlessGLContext* FieldsTest::context_ = nullptr;
+std::string FieldsTest::contextError_;
+
+// A white subject disc, anti-aliased over one texel, on a transparent background.
+std::vector< uint8_t > DiscPicture( int width, int height, float centreX, float centreY, float radius )
+{
+	std::vector< uint8_t > texels( size_t( width ) * size_t( height ) * 4, 0 );
+	for( int y = 0; y < height; ++y )
+	{
+		for( int x = 0; x < width; ++x )
+		{
+			const float distance = std::hypot( x + 0.5f - centreX, y + 0.5f - centreY );
+			const float coverage = std::min( 1.0f, std::max( 0.0f, radius + 0.5f - distance ) );
+			const uint8_t value = uint8_t( std::lround( coverage * 255.0f ) );
+			uint8_t* texel = &texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
+			texel[ 0 ] = texel[ 1 ] = texel[ 2 ] = texel[ 3 ] = value;
+		}
+	}
+	return texels;
+}
+
+// ---------------------------------------------------------------------------------------
+// Mask field
+
+TEST_F( FieldsTest, MaskModesFillTheField )
+{
+	struct Case
+	{
+		const char* what;
+		float scope;
+		float maskSource;
+		std::array< uint8_t, 4 > input;
+		float mask;
+		float luma;
+	};
+	const float half = 128.0f / 255.0f;
+	const Case cases[] = {
+		{ "full frame, transparent input", 0.0f, 0.0f, { { 0, 0, 0, 0 } }, 1.0f, 0.0f },
+		{ "full frame whatever the source says", 0.0f, 1.0f, { { 5, 5, 5, 255 } }, 1.0f, 5.0f / 255.0f },
+		{ "alpha, opaque", 1.0f, 0.0f, { { 128, 128, 128, 255 } }, 1.0f, half },
+		{ "alpha, transparent", 1.0f, 0.0f, { { 0, 0, 0, 0 } }, 0.0f, 0.0f },
+		{ "alpha, half transparent white", 1.0f, 0.0f, { { 128, 128, 128, 128 } }, half, half },
+		// Luma key 0.12: straight luma 0.08 or below counts 0, 0.16 or above 1.
+		{ "luma key, below", 1.0f, 1.0f, { { 20, 20, 20, 255 } }, 0.0f, 20.0f / 255.0f },
+		{ "luma key, above", 1.0f, 1.0f, { { 41, 41, 41, 255 } }, 1.0f, 41.0f / 255.0f },
+		{ "luma key, at the key", 1.0f, 1.0f, { { 31, 31, 31, 255 } }, Smoothstep( 0.08f, 0.16f, 31.0f / 255.0f ), 31.0f / 255.0f },
+		{ "luma key, fully transparent bright", 1.0f, 1.0f, { { 255, 255, 255, 0 } }, 0.0f, 0.0f },
+		// The key reads the straight colour, so a faint but bright pixel counts fully.
+		{ "luma key, half transparent bright", 1.0f, 1.0f, { { 100, 100, 100, 128 } }, 1.0f, 100.0f / 255.0f },
+	};
+	FrameSettings settings; // Edge_Smooth 0: the mask field is the raw field every frame
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		settings.scope = c.scope;
+		settings.maskSource = c.maskSource;
+		SetUniformInput( 16, 8, c.input );
+		Frame( settings );
+		ASSERT_EQ( analysis_.GetFieldSize(), ( fields::FieldSize{ kFieldWidth, kFieldHeight } ) );
+		const Texels field = ReadMaskField();
+		float worst = 0.0f;
+		for( size_t i = 0; i < field.size(); i += 4 )
+		{
+			// A uniform mask blurs to itself: g and b equal r, also at the borders.
+			const float expected[ 4 ] = { c.mask, c.mask, c.mask, c.luma };
+			for( int channel = 0; channel < 4; ++channel )
+				worst = std::max( worst, std::fabs( field[ i + size_t( channel ) ] - expected[ channel ] ) );
+		}
+		EXPECT_LT( worst, kHalfTolerance );
+	}
+}
+
+TEST_F( FieldsTest, BlurChannelsAreSeparableGaussiansOfTheMask )
+{
+	// A subject that touches the left border and a small one in the middle: the blurs must
+	// clamp at the border and spread at the right widths in both directions.
+	std::vector< uint8_t > picture = DiscPicture( kFieldWidth, kFieldHeight, 300.0f, 40.0f, 9.0f );
+	for( int y = 20; y < 70; ++y )
+		for( int x = 0; x < 60; ++x )
+			std::fill_n( &picture[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 4 ], 4, uint8_t( 255 ) );
+	SetInput( kFieldWidth, kFieldHeight, picture );
+	Frame( FrameSettings() );
+	const Texels field = ReadMaskField();
+
+	// The model blurs the read-back mask (r) with the pass's weights, taps clamped to the edge.
+	auto mask = [&]( int x, int y )
+	{
+		x = std::min( kFieldWidth - 1, std::max( 0, x ) );
+		y = std::min( kFieldHeight - 1, std::max( 0, y ) );
+		return At( field, kFieldWidth, x, y, 0 );
+	};
+	auto blur = [&]( int x, int y, int radius, float spread, int stride, auto sample )
+	{
+		float sum = 0.0f;
+		float weights = 0.0f;
+		for( int i = -radius; i <= radius; ++i )
+		{
+			const float w = std::exp( -float( i * i ) / spread );
+			sum += w * sample( x, y, i * stride );
+			weights += w;
+		}
+		return sum / weights;
+	};
+	float worstSoft = 0.0f;
+	float worstWide = 0.0f;
+	for( int y = 0; y < kFieldHeight; ++y )
+	{
+		for( int x = 0; x < kFieldWidth; ++x )
+		{
+			const float soft = blur( x, y, 4, 8.0f, 1, [&]( int, int, int dy )
+			{
+				return blur( x, std::min( kFieldHeight - 1, std::max( 0, y + dy ) ), 4, 8.0f, 1,
+				             [&]( int, int row, int dx ) { return mask( x + dx, row ); } );
+			} );
+			const float wide = blur( x, y, 7, 32.0f, 3, [&]( int, int, int dy )
+			{
+				return blur( x, std::min( kFieldHeight - 1, std::max( 0, y + dy ) ), 7, 32.0f, 3,
+				             [&]( int, int row, int dx ) { return mask( x + dx, row ); } );
+			} );
+			worstSoft = std::max( worstSoft, std::fabs( At( field, kFieldWidth, x, y, 1 ) - soft ) );
+			worstWide = std::max( worstWide, std::fabs( At( field, kFieldWidth, x, y, 2 ) - wide ) );
+		}
+	}
+	EXPECT_LT( worstSoft, kHalfTolerance );
+	EXPECT_LT( worstWide, kHalfTolerance );
+	// The border holds the subject at full strength.
+	EXPECT_NEAR( At( field, kFieldWidth, 0, 45, 1 ), 1.0f, kHalfTolerance );
+}
+
+TEST_F( FieldsTest, MaskFieldCoversOnlyTheVisiblePicture )
+{
+	// The visible picture is the bottom-left quarter of the texture and opaque; the rest is
+	// transparent. Through maxUV the whole field sees the opaque picture.
+	const int width = 64;
+	const int height = 32;
+	std::vector< uint8_t > texels( size_t( width ) * height * 4, 0 );
+	for( int y = 0; y < height / 2; ++y )
+		for( int x = 0; x < width / 2; ++x )
+			std::fill_n( &texels[ ( size_t( y ) * width + size_t( x ) ) * 4 ], 4, uint8_t( 255 ) );
+	SetInput( width, height, texels );
+	Frame( FrameSettings(), 0.5f, 0.5f );
+	const Texels field = ReadMaskField();
+	// Within half an input texel of the picture's top and right edges linear filtering
+	// blends in the texture's unused part; everything inside is subject.
+	const int insideX = kFieldWidth - kFieldWidth / ( width / 2 ) / 2;
+	const int insideY = kFieldHeight - kFieldHeight / ( height / 2 ) / 2;
+	for( int y = 0; y < insideY; y += 3 )
+		for( int x = 0; x < insideX; x += 7 )
+			ASSERT_NEAR( At( field, kFieldWidth, x, y, 0 ), 1.0f, kHalfTolerance ) << x << ", " << y;
+}
+
+TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
+{
+	// Edge_Smooth 0.8 at 60 frames a second: blend floor 0.28. A smoothed step of 0.2 would
+	// show only prv + 0.2 x ( 0.28 + smoothstep( 0.06, 0.35, 0.2 ) ) = prv + 0.15.
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	auto maskAfterFrame = [&]( uint8_t alpha )
+	{
+		SetUniformInput( 16, 8, { { alpha, alpha, alpha, alpha } } );
+		Frame( settings );
+		return At( ReadMaskField(), kFieldWidth, 240, 48, 0 );
+	};
+	// The stabilisation runs as well (Person with Edge_Smooth) and warms up over the same two
+	// frames, so frames one and two show the raw input exactly.
+	EXPECT_NEAR( maskAfterFrame( 0 ), 0.0f, kHalfTolerance );
+	EXPECT_NEAR( maskAfterFrame( 51 ), 0.2f, kHalfTolerance );
+	// Then both blend: the stabilisation takes 0.4 against 0.2 (stored in 8 bits), the
+	// smoothing that result against 0.2.
+	const float stabilised = std::round( ( 0.2f + 0.2f * ( 0.28f + Smoothstep( 0.1f, 0.45f, 0.2f ) ) ) * 255.0f ) / 255.0f;
+	const float smoothed = 0.2f + ( stabilised - 0.2f ) * ( 0.28f + Smoothstep( 0.06f, 0.35f, stabilised - 0.2f ) );
+	EXPECT_NEAR( maskAfterFrame( 102 ), smoothed, kHalfTolerance );
+
+	// New field targets (another aspect) start the count again. Straight on the host's
+	// texture the raw mask is its alpha; a smoothed step of 0.1 would show a third of itself.
+	const fields::FieldSize other{ 480, 40 };
+	ASSERT_TRUE( analysis_.EnsureTargets( other ) );
+	SetUniformInput( 16, 8, { { 51, 51, 51, 51 } } );
+	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
+	SetUniformInput( 16, 8, { { 77, 77, 77, 77 } } );
+	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
+	EXPECT_NEAR( At( Read( analysis_.NewestMaskField(), 480, 40 ), 480, 240, 20, 0 ), 77.0f / 255.0f, kHalfTolerance );
+}
+
+// ---------------------------------------------------------------------------------------
+// Input stabilisation
+
+TEST_F( FieldsTest, StabilisationRunsForAPersonWithEdgeSmoothOrForMotion )
+{
+	struct Case
+	{
+		float scope;
+		float edgeSmooth;
+		bool motionActive;
+		bool runs;
+	};
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	const Case cases[] = {
+		{ 1.0f, 0.8f, false, true }, { 1.0f, 0.001f, false, false }, { 0.0f, 0.8f, false, false },
+		{ 0.0f, 0.0f, true, true },  { kNaN, kNaN, false, false },   { 1.0f, 0.0f, false, false },
+	};
+	SetUniformInput( 32, 16, { { 10, 20, 30, 255 } } );
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << c.scope << ", " << c.edgeSmooth << ", " << c.motionActive );
+		FrameSettings settings;
+		settings.scope = c.scope;
+		settings.edgeSmooth = c.edgeSmooth;
+		settings.motionActive = c.motionActive;
+		const GLuint current = Frame( settings );
+		EXPECT_EQ( analysis_.StabiliseRanThisFrame(), c.runs );
+		EXPECT_EQ( current, c.runs ? analysis_.NewestStabilised() : input_ );
+	}
+}
+
+TEST_F( FieldsTest, StabilisedSizeIsTheInputsCappedByAReducedRenderScale )
+{
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	SetUniformInput( 400, 100, { { 0, 0, 0, 255 } } );
+	Frame( settings );
+	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 400, 100 } ) );
+	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
+	Frame( settings );
+	EXPECT_FALSE( analysis_.StabilisedPairRecreatedThisFrame() );
+	EXPECT_EQ( analysis_.StabiliseWarmUp(), 0 );
+
+	// Half scale: the working size is 160 x 32, and the stabilised copy needs no more.
+	settings.renderScale = 0.5f;
+	Frame( settings );
+	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 160, 32 } ) );
+	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
+	EXPECT_EQ( analysis_.StabiliseWarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
+	EXPECT_EQ( analysis_.RevealWarmUp(), 2 );    // the reveal pass did not run to count it down
+}
+
+// One texel of the stabilisation, in the pass's arithmetic, on the 8-bit values it reads.
+std::array< float, 4 > StabiliseModel( const std::array< float, 4 >& cur, const std::array< float, 4 >& prv, float amin )
+{
+	const float k = std::min( 1.0f, amin + Smoothstep( 0.1f, 0.45f, std::fabs( cur[ 3 ] - prv[ 3 ] ) ) );
+	const float a = prv[ 3 ] + ( cur[ 3 ] - prv[ 3 ] ) * k;
+	std::array< float, 4 > out = { { 0.0f, 0.0f, 0.0f, a } };
+	for( size_t i = 0; i < 3; ++i )
+	{
+		float straight = 0.0f;
+		if( cur[ 3 ] > 0.02f )
+			straight = cur[ i ] / cur[ 3 ];
+		else if( prv[ 3 ] > 1e-3f )
+			straight = prv[ i ] / prv[ 3 ];
+		out[ i ] = std::min( 1.0f, straight ) * a;
+	}
+	return out;
+}
+
+TEST_F( FieldsTest, StabilisationPassesJumpsDampsFlickerAndKeepsFadingColour )
+{
+	// Edge_Smooth 0.8 at 60 frames a second: blend floor 0.28.
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	const float amin = 0.28f;
+	struct Step
+	{
+		const char* what;
+		std::array< uint8_t, 4 > input; // premultiplied orange unless said otherwise
+	};
+	const Step steps[] = {
+		{ "warm-up, alpha 0.2", { { 41, 20, 10, 51 } } },
+		{ "warm-up, alpha 0.2", { { 41, 20, 10, 51 } } },
+		{ "a jump of 0.5", { { 143, 71, 36, 179 } } },
+		{ "a flicker of 0.05", { { 153, 77, 38, 191 } } },
+		{ "down to 0.3", { { 61, 31, 15, 77 } } },
+		{ "steady at 0.3", { { 61, 31, 15, 77 } } },
+		// The colour of a nearly keyed-out texel is noise: here green at alpha 3/255.
+		{ "alpha falls to 0.012 in green", { { 0, 3, 0, 3 } } },
+		{ "alpha stays at 0.012 in green", { { 0, 3, 0, 3 } } },
+	};
+	std::array< float, 4 > previous = { { 0.0f, 0.0f, 0.0f, 0.0f } };
+	for( size_t frame = 0; frame < sizeof( steps ) / sizeof( steps[ 0 ] ); ++frame )
+	{
+		const Step& step = steps[ frame ];
+		SCOPED_TRACE( step.what );
+		SetUniformInput( 32, 16, step.input );
+		const GLuint current = Frame( settings );
+		ASSERT_TRUE( analysis_.StabiliseRanThisFrame() );
+		const Texels texels = Read( current, 32, 16 );
+		std::array< float, 4 > out;
+		std::array< float, 4 > cur;
+		for( size_t i = 0; i < 4; ++i )
+		{
+			out[ i ] = At( texels, 32, 16, 8, int( i ) );
+			cur[ i ] = step.input[ i ] / 255.0f;
+		}
+		// The first two frames take the input unblended; then the model on what the pass read.
+		const std::array< float, 4 > expected = frame < 2 ? cur : StabiliseModel( cur, previous, amin );
+		for( size_t i = 0; i < 4; ++i )
+			EXPECT_NEAR( out[ i ], expected[ i ], kByteTolerance ) << "channel " << i;
+
+		if( frame == 2 )
+		{
+			EXPECT_NEAR( out[ 3 ], 179.0f / 255.0f, kByteTolerance ) << "the jump passes at once";
+		}
+		if( frame == 3 )
+		{
+			EXPECT_LT( out[ 3 ] - 179.0f / 255.0f, 0.3f * 12.0f / 255.0f ) << "0.28 of the flicker shows";
+		}
+		if( frame >= 6 )
+		{
+			EXPECT_GT( out[ 3 ], cur[ 3 ] ) << "still fading";
+			EXPECT_NEAR( out[ 0 ] / out[ 3 ], 0.8f, 0.1f ) << "still orange";
+			EXPECT_NEAR( out[ 1 ] / out[ 3 ], 0.4f, 0.1f ) << "still orange";
+		}
+		previous = out;
+	}
+}
+
+// ---------------------------------------------------------------------------------------
+// Body physics
+
+const float kDiscRadius = 14.0f;
+const float kDiscY = 48.0f;
+const float kDiscStartX = 150.0f;
+
+// Mean of a channel over the field texels whose centres lie within `radius` of a point.
+float MeanInDisc( const Texels& field, float centreX, float centreY, float radius, int channel )
+{
+	float sum = 0.0f;
+	int count = 0;
+	for( int y = 0; y < kFieldHeight; ++y )
+	{
+		for( int x = 0; x < kFieldWidth; ++x )
+		{
+			if( std::hypot( x + 0.5f - centreX, y + 0.5f - centreY ) > radius )
+				continue;
+			sum += At( field, kFieldWidth, x, y, channel );
+			++count;
+		}
+	}
+	return count ? sum / float( count ) : 0.0f;
+}
+
+float LargestMagnitude( const Texels& field, int channel )
+{
+	float largest = 0.0f;
+	for( size_t i = size_t( channel ); i < field.size(); i += 4 )
+		largest = std::max( largest, std::fabs( field[ i ] ) );
+	return largest;
+}
+
+FieldsTest::Track FieldsTest::RunMovingDisc( const FrameSettings& settings, float speed, int movingFrames, int stillFrames )
+{
+	Track track;
+	float centreX = kDiscStartX;
+	for( int frame = 0; frame < movingFrames + stillFrames; ++frame )
+	{
+		if( frame > 0 && frame < movingFrames )
+			centreX += speed;
+		SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, centreX, kDiscY, kDiscRadius ) );
+		Frame( settings );
+		const Texels physics = ReadPhysicsField();
+		track.velocity.push_back( MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 0 ) );
+		track.displacement.push_back( MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 2 ) );
+	}
+	return track;
+}
+
+TEST_F( FieldsTest, StillPictureStaysAtRestAndSteadyFramesCreateNothing )
+{
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	settings.largeOutput = true;
+	SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, 200.0f, kDiscY, kDiscRadius ) );
+	for( int frame = 0; frame < 3; ++frame )
+		Frame( settings );
+	const support::GLObjectCensus settled = support::GLObjectCensus::Take();
+	for( int frame = 0; frame < 4; ++frame )
+		Frame( settings );
+	EXPECT_EQ( support::GLObjectCensus::Take(), settled );
+
+	const Texels physics = ReadPhysicsField();
+	for( int channel = 0; channel < 4; ++channel )
+		EXPECT_LT( LargestMagnitude( physics, channel ), 1e-4f ) << "channel " << channel;
+}
+
+TEST_F( FieldsTest, MovingSubjectPullsTheSpringBackAndItRingsDown )
+{
+	// Two field texels a frame at 30 frames a second: 0.125 uv per second to the right.
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	settings.timeStep = 1.0 / 30.0;
+	const int moving = 12;
+	const Track track = RunMovingDisc( settings, 2.0f, moving, 45 );
+
+	const float peakVelocity = *std::max_element( track.velocity.begin(), track.velocity.begin() + moving );
+	const float peakLag = *std::min_element( track.displacement.begin(), track.displacement.begin() + moving );
+	EXPECT_GT( peakVelocity, 0.05f ) << "the flow sees the disc move right";
+	EXPECT_LT( peakLag, -0.002f ) << "the spring trails to the left";
+	// When the body stops the spring swings past its rest position and settles.
+	const float overshoot = *std::max_element( track.displacement.begin() + moving, track.displacement.end() );
+	EXPECT_GT( overshoot, 0.5f * -peakLag );
+	float lastSwing = 0.0f;
+	for( size_t frame = track.displacement.size() - 10; frame < track.displacement.size(); ++frame )
+		lastSwing = std::max( lastSwing, std::fabs( track.displacement[ frame ] ) );
+	EXPECT_LT( lastSwing, 0.1f * -peakLag );
+	EXPECT_LT( std::fabs( track.velocity.back() ), 0.05f * peakVelocity );
+
+	// It rings at the spring's damped frequency, 1.6 Hz x sqrt( 1 - 0.35^2 ) = 1.5 Hz: a
+	// zero crossing every 10 frames at 30 frames a second.
+	std::vector< float > crossings;
+	for( size_t frame = size_t( moving ); frame + 1 < track.displacement.size(); ++frame )
+	{
+		const float a = track.displacement[ frame ];
+		const float b = track.displacement[ frame + 1 ];
+		if( ( a < 0.0f ) != ( b < 0.0f ) )
+			crossings.push_back( float( frame ) + a / ( a - b ) );
+	}
+	ASSERT_GE( crossings.size(), 3u );
+	const float halfPeriod = ( crossings.back() - crossings.front() ) / float( crossings.size() - 1 );
+	EXPECT_NEAR( halfPeriod, 30.0f / ( 2.0f * 1.6f * std::sqrt( 1.0f - 0.35f * 0.35f ) ), 1.5f );
+}
+
+TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
+{
+	FrameSettings settings;
+	settings.timeStep = 1.0 / 30.0;
+	settings.largeOutput = true;
+	RunMovingDisc( settings, 2.0f, 7, 0 );
+	const Texels physics = ReadPhysicsField();
+	const Texels inertia = Read( physics_.InertiaField(), kFieldWidth, kFieldHeight );
+	ASSERT_GT( LargestMagnitude( physics, 2 ), 0.005f ) << "the spring must be displaced for this to show anything";
+
+	// Linear filtering with clamp-to-edge, as the pass samples the physics field.
+	auto sample = [&]( float u, float v, int channel )
+	{
+		const float x = std::min( 1.0f, std::max( 0.0f, u ) ) * kFieldWidth - 0.5f;
+		const float y = std::min( 1.0f, std::max( 0.0f, v ) ) * kFieldHeight - 0.5f;
+		const int x0 = int( std::floor( x ) );
+		const int y0 = int( std::floor( y ) );
+		const float fx = x - float( x0 );
+		const float fy = y - float( y0 );
+		auto texel = [&]( int tx, int ty )
+		{
+			return At( physics, kFieldWidth, std::min( kFieldWidth - 1, std::max( 0, tx ) ), std::min( kFieldHeight - 1, std::max( 0, ty ) ),
+			           channel );
+		};
+		return ( texel( x0, y0 ) * ( 1 - fx ) + texel( x0 + 1, y0 ) * fx ) * ( 1 - fy ) +
+		       ( texel( x0, y0 + 1 ) * ( 1 - fx ) + texel( x0 + 1, y0 + 1 ) * fx ) * fy;
+	};
+	const float aspectYX = float( kViewportHeight ) / float( kViewportWidth );
+	float worst = 0.0f;
+	for( int y = 30; y < 66; y += 2 )
+	{
+		for( int x = 140; x < 200; x += 2 )
+		{
+			const float u = ( x + 0.5f ) / kFieldWidth;
+			const float v = ( y + 0.5f ) / kFieldHeight;
+			float sum[ 2 ] = { 0.0f, 0.0f };
+			for( int k = 0; k < 9; ++k )
+			{
+				const float angle = 2.39996f * float( k );
+				const float radius = k == 0 ? 0.0f : 0.04f * std::sqrt( float( k ) / 8.0f );
+				const float weight = k == 0 ? 2.0f : 1.0f;
+				for( int axis = 0; axis < 2; ++axis )
+					sum[ axis ] += weight * sample( u + std::cos( angle ) * radius * aspectYX, v + std::sin( angle ) * radius, 2 + axis );
+			}
+			worst = std::max( worst, std::fabs( At( inertia, kFieldWidth, x, y, 0 ) - sum[ 0 ] / 10.0f ) );
+			worst = std::max( worst, std::fabs( At( inertia, kFieldWidth, x, y, 1 ) - sum[ 1 ] / 10.0f ) );
+			EXPECT_EQ( At( inertia, kFieldWidth, x, y, 3 ), 1.0f );
+		}
+	}
+	// Half-float storage of values below 0.08: well under 1e-4, plus the GPU's 8-bit filter weights.
+	EXPECT_LT( worst, 2e-4f );
+}
+
+TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
+{
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	for( float inertia : { 0.0f, -1.0f, kNaN } )
+	{
+		SCOPED_TRACE( inertia );
+		FrameSettings settings;
+		settings.timeStep = 1.0 / 30.0;
+		settings.inertia = inertia;
+		const Track track = RunMovingDisc( settings, 2.0f, 8, 0 );
+		EXPECT_GT( *std::max_element( track.velocity.begin(), track.velocity.end() ), 0.05f );
+		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
+		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
+		analysis_.Clean();
+		physics_.Clean();
+		ASSERT_TRUE( analysis_.BuildMaskPrograms() && analysis_.BuildTemporalPrograms() && physics_.BuildPhysicsProgram() );
+	}
+}
+} // namespace
