@@ -1,0 +1,193 @@
+#include "support/PluginFixture.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace support
+{
+namespace
+{
+// Names are handed out from 1 upwards and reused; no test here makes more objects.
+const GLuint kHighestProbedName = 4096;
+
+int CountNames( GLboolean ( *isObject )( GLuint ) )
+{
+	int count = 0;
+	for( GLuint name = 1; name <= kHighestProbedName; ++name )
+		count += isObject( name ) == GL_TRUE ? 1 : 0;
+	return count;
+}
+
+// GLEW's entry points are pointers that only exist after glewInit: wrap them for CountNames.
+GLboolean IsTexture( GLuint name ) { return glIsTexture( name ); }
+GLboolean IsFramebuffer( GLuint name ) { return glIsFramebuffer( name ); }
+GLboolean IsRenderbuffer( GLuint name ) { return glIsRenderbuffer( name ); }
+GLboolean IsBuffer( GLuint name ) { return glIsBuffer( name ); }
+GLboolean IsVertexArray( GLuint name ) { return glIsVertexArray( name ); }
+GLboolean IsProgram( GLuint name ) { return glIsProgram( name ); }
+GLboolean IsShader( GLuint name ) { return glIsShader( name ); }
+GLboolean IsQuery( GLuint name ) { return glIsQuery( name ); }
+GLboolean IsSampler( GLuint name ) { return glIsSampler( name ); }
+} // namespace
+
+GLObjectCensus GLObjectCensus::Take()
+{
+	GLObjectCensus census;
+	census.textures = CountNames( IsTexture );
+	census.framebuffers = CountNames( IsFramebuffer );
+	census.renderbuffers = CountNames( IsRenderbuffer );
+	census.buffers = CountNames( IsBuffer );
+	census.vertexArrays = CountNames( IsVertexArray );
+	census.programs = CountNames( IsProgram );
+	census.shaders = CountNames( IsShader );
+	census.queries = CountNames( IsQuery );
+	census.samplers = CountNames( IsSampler );
+	return census;
+}
+
+bool GLObjectCensus::operator==( const GLObjectCensus& other ) const
+{
+	return textures == other.textures && framebuffers == other.framebuffers && renderbuffers == other.renderbuffers &&
+		buffers == other.buffers && vertexArrays == other.vertexArrays && programs == other.programs &&
+		shaders == other.shaders && queries == other.queries && samplers == other.samplers;
+}
+
+std::string GLObjectCensus::Describe() const
+{
+	char text[ 256 ];
+	std::snprintf( text, sizeof( text ),
+		"textures %d, framebuffers %d, renderbuffers %d, buffers %d, vertex arrays %d, programs %d, shaders %d, queries %d, samplers %d",
+		textures, framebuffers, renderbuffers, buffers, vertexArrays, programs, shaders, queries, samplers );
+	return text;
+}
+
+host::PluginLibrary SuitePlugin::plugin_;
+std::string SuitePlugin::problem_;
+
+void SuitePlugin::Load()
+{
+	problem_.clear();
+	if( !plugin_.IsLoaded() && !plugin_.Load( ORV_PLUGIN_PATH, &problem_ ) && problem_.empty() )
+		problem_ = "cannot load " ORV_PLUGIN_PATH;
+}
+
+void SuitePlugin::Unload()
+{
+	if( plugin_.IsLoaded() )
+		plugin_.Deinitialise();
+	plugin_.Unload();
+}
+
+void PluginTest::SetUp()
+{
+	ASSERT_TRUE( Plugin().IsLoaded() ) << SuitePlugin::Problem();
+}
+
+host::HeadlessGLContext* GLContextTest::context_ = nullptr;
+std::string GLContextTest::contextError_;
+
+void GLContextTest::SetUpTestSuite()
+{
+	context_ = new host::HeadlessGLContext;
+	if( !context_->Create( &contextError_ ) )
+	{
+		delete context_;
+		context_ = nullptr;
+	}
+}
+
+void GLContextTest::TearDownTestSuite()
+{
+	delete context_;
+	context_ = nullptr;
+}
+
+void GLContextTest::SetUp()
+{
+	ASSERT_NE( context_, nullptr ) << contextError_;
+	ASSERT_TRUE( context_->MakeCurrent() );
+	while( glGetError() != GL_NO_ERROR )
+	{
+	}
+	censusBefore_ = GLObjectCensus::Take();
+}
+
+void GLContextTest::TearDown()
+{
+	if( !context_ )
+		return;
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "a GL error is left pending";
+	const GLObjectCensus after = GLObjectCensus::Take();
+	EXPECT_EQ( after, censusBefore_ ) << "GL objects before: " << censusBefore_.Describe() << "\nGL objects after:  " << after.Describe();
+}
+
+void GLPluginTest::SetUpTestSuite()
+{
+	GLContextTest::SetUpTestSuite();
+	SuitePlugin::Load();
+}
+
+void GLPluginTest::TearDownTestSuite()
+{
+	// Code 2 and the unload come while the context still exists, as in a host that
+	// unloads its plugins before it tears down its renderer.
+	SuitePlugin::Unload();
+	GLContextTest::TearDownTestSuite();
+}
+
+void GLPluginTest::SetUp()
+{
+	GLContextTest::SetUp();
+	if( HasFatalFailure() )
+		return;
+	ASSERT_TRUE( Plugin().IsLoaded() ) << SuitePlugin::Problem();
+}
+
+void GLPluginTest::TearDown()
+{
+	for( FFInstanceID instance : instances_ )
+		EXPECT_EQ( Plugin().DeinstantiateGL( instance ), FF_SUCCESS );
+	instances_.clear();
+	GLContextTest::TearDown();
+}
+
+FFInstanceID GLPluginTest::Instantiate( int width, int height )
+{
+	const FFGLViewportStruct viewport = { 0, 0, FFUInt32( width ), FFUInt32( height ) };
+	FFInstanceID instance = Plugin().InstantiateGL( viewport );
+	if( !instance )
+		ADD_FAILURE() << "code 18 failed for a " << width << "x" << height << " viewport";
+	else
+		instances_.push_back( instance );
+	return instance;
+}
+
+FFResult GLPluginTest::Deinstantiate( FFInstanceID instance )
+{
+	instances_.erase( std::remove( instances_.begin(), instances_.end(), instance ), instances_.end() );
+	return Plugin().DeinstantiateGL( instance );
+}
+
+size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int width, std::string* first )
+{
+	size_t invalid = 0;
+	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
+	{
+		const uint8_t alpha = pixels[ i + 3 ];
+		if( pixels[ i ] <= alpha && pixels[ i + 1 ] <= alpha && pixels[ i + 2 ] <= alpha )
+			continue;
+		if( invalid == 0 && first )
+		{
+			const size_t pixel = i / 4;
+			char text[ 128 ];
+			std::snprintf( text, sizeof( text ), "pixel (%zu, %zu) = (%u, %u, %u, %u)", pixel % size_t( width ),
+				pixel / size_t( width ), pixels[ i ], pixels[ i + 1 ], pixels[ i + 2 ], alpha );
+			*first = text;
+		}
+		++invalid;
+	}
+	return invalid;
+}
+} // namespace support

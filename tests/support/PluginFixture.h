@@ -1,0 +1,108 @@
+// Fixtures for tests that drive the built plugin as a host does: loaded at run time and
+// spoken to through plugMain only.
+#pragma once
+
+#include "host/HeadlessGLContext.h"
+#include "host/PluginLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace support
+{
+// Counts the live GL objects of each kind in the current context, by probing names. A
+// plugin that releases everything at code 19 leaves the counts where they were before 18.
+struct GLObjectCensus
+{
+	int textures = 0;
+	int framebuffers = 0;
+	int renderbuffers = 0;
+	int buffers = 0;
+	int vertexArrays = 0;
+	int programs = 0;
+	int shaders = 0;
+	int queries = 0;
+	int samplers = 0;
+
+	static GLObjectCensus Take();
+	bool operator==( const GLObjectCensus& other ) const;
+	bool operator!=( const GLObjectCensus& other ) const { return !( *this == other ); }
+	std::string Describe() const;
+};
+
+inline void PrintTo( const GLObjectCensus& census, std::ostream* stream )
+{
+	*stream << census.Describe();
+}
+
+// The built plugin as a test program holds it: loaded when a suite starts, code 2 and
+// unloaded when it ends, as a host that rescans its plugins does.
+class SuitePlugin
+{
+public:
+	static void Load();
+	static void Unload();
+	static const host::PluginLibrary& Get() { return plugin_; }
+	// Empty when loaded, else why not.
+	static const std::string& Problem() { return problem_; }
+
+private:
+	static host::PluginLibrary plugin_;
+	static std::string problem_;
+};
+
+// Library-level tests: the plugin without a GL context.
+class PluginTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite() { SuitePlugin::Load(); }
+	static void TearDownTestSuite() { SuitePlugin::Unload(); }
+	void SetUp() override;
+
+	static const host::PluginLibrary& Plugin() { return SuitePlugin::Get(); }
+};
+
+// A GL 4.1 core context, one per suite. Every test ends with no GL error pending and as
+// many live GL objects as it started with.
+class GLContextTest : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite();
+	static void TearDownTestSuite();
+	void SetUp() override;
+	void TearDown() override;
+
+private:
+	static host::HeadlessGLContext* context_;
+	static std::string contextError_;
+	GLObjectCensus censusBefore_;
+};
+
+// The plugin in a GL context, with instance bookkeeping: instances a test leaves alive
+// are released before the context's checks run.
+class GLPluginTest : public GLContextTest
+{
+protected:
+	static void SetUpTestSuite();
+	static void TearDownTestSuite();
+	void SetUp() override;
+	void TearDown() override;
+
+	static const host::PluginLibrary& Plugin() { return SuitePlugin::Get(); }
+	// Code 18 with a viewport of this size; records a test failure and answers null if
+	// the plugin refuses.
+	FFInstanceID Instantiate( int width = 160, int height = 90 );
+	// Code 19; answers its result.
+	FFResult Deinstantiate( FFInstanceID instance );
+
+private:
+	std::vector< FFInstanceID > instances_;
+};
+
+// Premultiplied RGBA8: no colour channel above alpha. Answers the number of pixels that
+// break it and describes the first one in *first.
+size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int width, std::string* first = nullptr );
+} // namespace support
