@@ -1,0 +1,240 @@
+// The effect's picture as a host receives it: the built plugin loaded at run time, driven
+// through plugMain on a still input, its read-back held against the CPU model of the block
+// relief (DravikModel) for a table of parameter sets; and valid premultiplied output for
+// any value a host control can send.
+#include "support/EffectFrames.h"
+#include "support/PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using orvtest::DravikModel;
+using orvtest::DravikParams;
+using support::MatchesModel;
+
+const ::testing::Environment* const kDemoClock = ::testing::AddGlobalTestEnvironment( new support::DemoClockEnvironment );
+
+const float kInf = std::numeric_limits< float >::infinity();
+const float kNaN = std::numeric_limits< float >::quiet_NaN();
+
+using PictureTest = support::GLPluginTest;
+
+// One parameter set and the frames that lead to its picture.
+struct PictureCase
+{
+	const char* what;
+	DravikParams params;  // `time` is the host time of the compared (last) frame
+	float inertia = 0.0f; // 0 leaves the sampling position alone whatever the physics holds
+	int frames = 1;
+	int width = 160;
+	int height = 90;
+	int allocatedWidth = 0; // 0: the allocation is the picture's size
+	int allocatedHeight = 0;
+};
+
+// Sweep positions: at 4 s the band's centre runs through the middle of the picture, at
+// 9.99 s it lies off the picture (the blocks' own colours show), at 7 s it grazes the
+// lower right corner.
+DravikParams At( float time )
+{
+	DravikParams params;
+	params.time = time;
+	return params;
+}
+
+std::vector< PictureCase > PictureCases()
+{
+	std::vector< PictureCase > cases;
+	auto add = [ &cases ]( const char* what, DravikParams params ) {
+		PictureCase c;
+		c.what = what;
+		c.params = params;
+		cases.push_back( c );
+		return &cases.back();
+	};
+	add( "defaults, the band across the middle", At( 4.0f ) );
+	add( "defaults, the band off the picture", At( 9.99f ) );
+	{
+		DravikParams p = At( 4.0f );
+		p.height = 0.0f;
+		add( "Height 0: flat centre-bright squares", p );
+	}
+	for( float angle : { 0.0f, 180.0f } )
+	{
+		DravikParams p = At( 7.0f );
+		p.angle = angle;
+		add( angle == 0.0f ? "Angle 0: one row per pixel, first hit wins" : "Angle 180: one row per pixel, first hit wins", p );
+	}
+	{
+		DravikParams p = At( 9.99f );
+		p.angle = 90.0f;
+		p.height = 1.0f;
+		add( "Angle 90 at full Height: tall columns, lower rows in front", p );
+	}
+	const char* palettes[] = { "Palette Source", "Palette Red", "Palette Cyan", "Palette White" };
+	for( int palette = 0; palette < 4; ++palette )
+	{
+		DravikParams p = At( 9.99f );
+		p.palette = float( palette );
+		add( palettes[ palette ], p );
+	}
+	{
+		DravikParams p = At( 9.99f );
+		p.palette = 2.4f;
+		add( "Palette 2.4 rounds to Cyan", p );
+	}
+	for( float gamma : { 0.3f, 3.0f } )
+	{
+		DravikParams p = At( 4.0f );
+		p.gamma = gamma;
+		add( gamma < 1.0f ? "Gamma 0.3: dark cells stand tall" : "Gamma 3: only bright cells stand", p );
+	}
+	{
+		DravikParams p = At( 7.0f );
+		p.box = 1.0f;
+		add( "Box 1: the frame line over blocks and gaps", p );
+	}
+	{
+		DravikParams p = At( 4.0f );
+		p.mix = 0.0f;
+		add( "Mix 0: the input, moved by the wave and lit by the band", p );
+	}
+	{
+		DravikParams p = At( 4.0f );
+		p.mix = 0.5f;
+		p.box = 0.5f;
+		add( "Mix 0.5 with Box 0.5", p );
+	}
+	// Cell pitch against the pixel grid: a pixel centre (y + 0.5) / H lies on a cell border
+	// k x Cell / 1080 when 540 (2y + 1) / (H x Cell) is whole. At 90 high Cell 3 and 30 do
+	// that along whole rows and columns (every such pixel a coin toss between two cells);
+	// at 96 high an integer Cell never does.
+	for( float cell : { 3.0f, 30.0f } )
+	{
+		DravikParams p = At( 4.0f );
+		p.cell = cell;
+		PictureCase* c = add( cell < 10.0f ? "Cell 3 at 160x96" : "Cell 30 at 160x96", p );
+		c->height = 96;
+	}
+	{
+		DravikParams p = At( 4.0f );
+		p.cell = 20.0f;
+		PictureCase* c = add( "160x90 visible in a 256x128 allocation, garbage outside", p );
+		c->allocatedWidth = 256;
+		c->allocatedHeight = 128;
+	}
+	{
+		// The default Inertia after still frames: a still picture gives the physics nothing
+		// to follow, so the displacement is zero and the picture is the pure look.
+		DravikParams p = At( 4.0f );
+		p.cell = 20.0f;
+		PictureCase* c = add( "default Inertia 1 after five still frames", p );
+		c->inertia = 1.0f;
+		c->frames = 5;
+	}
+	return cases;
+}
+
+TEST_F( PictureTest, OutputMatchesTheModel )
+{
+	// Holds the compiled programs between the short-lived instances of the cases.
+	FFInstanceID keeper = Instantiate( 160, 90 );
+	ASSERT_NE( keeper, nullptr );
+
+	std::map< std::pair< int, int >, std::unique_ptr< host::OutputTarget > > outputs;
+	std::map< std::vector< int >, std::unique_ptr< support::StructuredInput > > inputs;
+	for( const PictureCase& c : PictureCases() )
+	{
+		SCOPED_TRACE( c.what );
+		std::string error;
+		std::unique_ptr< host::OutputTarget >& output = outputs[ { c.width, c.height } ];
+		if( !output )
+		{
+			output.reset( new host::OutputTarget );
+			ASSERT_TRUE( output->Create( c.width, c.height, &error ) ) << error;
+		}
+		const int allocatedWidth = c.allocatedWidth ? c.allocatedWidth : c.width;
+		const int allocatedHeight = c.allocatedHeight ? c.allocatedHeight : c.height;
+		std::unique_ptr< support::StructuredInput >& input = inputs[ { c.width, c.height, allocatedWidth, allocatedHeight } ];
+		if( !input )
+		{
+			input.reset( new support::StructuredInput );
+			ASSERT_TRUE( input->Create( c.width, c.height, allocatedWidth, allocatedHeight, &error ) ) << error;
+		}
+
+		FFInstanceID instance = Instantiate( c.width, c.height );
+		ASSERT_NE( instance, nullptr );
+		ASSERT_TRUE( support::SetEffectParameters( Plugin(), instance, c.params ) );
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kInertia, c.inertia ), FF_SUCCESS );
+		output->Clear( 0.0f, 0.0f, 0.0f, 0.0f );
+		ASSERT_TRUE( support::RunStillFrames( Plugin(), instance, input->texture, *output, c.params.time, c.frames ) );
+
+		DravikParams modelled = c.params;
+		modelled.time = support::DemoClockTime( c.params.time );
+		const DravikModel model( input->image, c.width, c.height );
+		EXPECT_TRUE( MatchesModel( output->ReadPixels(), c.width, c.height, model.Render( modelled ), support::kColourTolerance,
+			support::kBorderPixelsAllowed, c.what ) );
+		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+	}
+	for( auto& output : outputs )
+		output.second->Release();
+	for( auto& input : inputs )
+		input.second->texture.Release();
+}
+
+// Host controls send anything, and every pixel of every frame must still be a valid
+// premultiplied colour. Frame k sets parameter i to value (i + k) mod n of the table, so
+// over n frames every parameter meets every value, each time among other hostile values;
+// one instance lives through all of them, so a NaN that a frame leaves in a temporal
+// target meets the later frames too. A last frame at the defaults must be valid as well.
+TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
+{
+	const int kWidth = 160;
+	const int kHeight = 90;
+	host::OutputTarget output;
+	support::StructuredInput input;
+	std::string error;
+	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
+	FFInstanceID instance = Instantiate( kWidth, kHeight );
+	ASSERT_NE( instance, nullptr );
+
+	// -1 and -2.5 are negative option indices; 2.5 and 3 pick real options ("Cyan" and
+	// "White", "75%" and "50%" scale, debris materials).
+	const std::vector< float > values = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, -2.5f, 2.5f, 3.0f, 1e-30f };
+	const size_t count = values.size();
+	auto expectValidFrame = [ & ]( double seconds, const std::string& what ) {
+		// A sentinel that is not premultiplied: a pixel the frame leaves unwritten shows.
+		output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
+		EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
+		EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
+		std::string firstInvalid;
+		EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
+	};
+	for( size_t frame = 0; frame < count; ++frame )
+	{
+		std::string assignment = "frame " + std::to_string( frame ) + ":";
+		for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+		{
+			const float value = values[ ( index + frame ) % count ];
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
+			assignment += " " + std::string( Plugin().GetParameterName( index ) ) + "=" + std::to_string( value );
+		}
+		expectValidFrame( 100.0 + double( frame ) / 60.0, assignment );
+	}
+	for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
+			FF_SUCCESS );
+	expectValidFrame( 100.0 + double( count ) / 60.0, "every parameter back at its default" );
+	output.Release();
+	input.texture.Release();
+}
+} // namespace
