@@ -1,6 +1,7 @@
-// An OpenGL 4.1 core context without a window, as a host would own one. On Linux it is an
-// EGL context on Mesa's surfaceless platform (no display, no default framebuffer: drawing
-// goes into framebuffer objects, as in a real host).
+// An OpenGL 4.1 core context without a visible window, as a host would own one. On Linux it
+// is an EGL context on Mesa's surfaceless platform (no display, no default framebuffer); on
+// Windows a WGL context on a hidden window. Either way drawing goes into framebuffer
+// objects, as in a real host.
 #pragma once
 
 #include <string>

@@ -1,0 +1,26 @@
+// The built-in demo picture: a dancer made of soft-edged limbs, with three glowing orbs
+// circling it, gliding to and fro on a dim, translucent stage. Made in code, so the demo and
+// the benchmark need no files and every run sees the same frames.
+//
+// What it is built to exercise: the dancer's alpha stands far above the stage's, so the
+// subject mask has a clear silhouette and the body physics sees a body that speeds up,
+// stops and sways its arms; the stage's coverage is well above the 0.1 a cell needs
+// for a block, so the whole frame is a board of low dark blocks; the dancer's colours run
+// through the hues with a texture at the scale of a few cells, so neighbouring blocks rise
+// to different heights.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace host
+{
+// Frame index i is shown at i / kDemoFrameRate seconds.
+const double kDemoFrameRate = 30.0;
+
+// Frame `frameIndex` of the demo at width x height: premultiplied RGBA8, tightly packed,
+// rows bottom-up (origin bottom-left, as an FFGL input texture). The same index and size
+// give the same bytes. `pixels` is resized to fit; a caller that keeps the vector across
+// frames allocates once. Sizes below 1 give an empty picture.
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels );
+} // namespace host
