@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cwchar>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -131,24 +130,31 @@ std::string DocumentsFolder()
 
 std::wstring Utf8ToWide( const std::string& text )
 {
-	std::mbstate_t state{};
+	// Decoded directly rather than through the C library, whose conversion follows the
+	// process locale (plain "C" in most hosts) and would mangle every non-ASCII path.
 	std::wstring out;
-	const char* cursor = text.c_str();
-	const char* end = cursor + text.size();
-	while( cursor < end )
+	size_t i = 0;
+	while( i < text.size() )
 	{
-		wchar_t wide = 0;
-		size_t used = std::mbrtowc( &wide, cursor, static_cast< size_t >( end - cursor ), &state );
-		if( used == 0 || used == static_cast< size_t >( -1 ) || used == static_cast< size_t >( -2 ) )
+		const unsigned char lead = static_cast< unsigned char >( text[ i ] );
+		int length = lead < 0x80 ? 1 : ( lead >> 5 ) == 0x6 ? 2 : ( lead >> 4 ) == 0xE ? 3 : ( lead >> 3 ) == 0x1E ? 4 : 0;
+		unsigned long code = length == 1 ? lead : length == 2 ? ( lead & 0x1Fu ) : length == 3 ? ( lead & 0x0Fu ) : ( lead & 0x07u );
+		bool valid = length > 0 && i + static_cast< size_t >( length ) <= text.size();
+		for( int k = 1; valid && k < length; ++k )
 		{
-			// Not decodable in this locale: carry the byte through unchanged.
-			out.push_back( static_cast< wchar_t >( static_cast< unsigned char >( *cursor ) ) );
-			state = std::mbstate_t{};
-			++cursor;
+			const unsigned char next = static_cast< unsigned char >( text[ i + static_cast< size_t >( k ) ] );
+			valid = ( next & 0xC0u ) == 0x80u;
+			code = ( code << 6 ) | ( next & 0x3Fu );
+		}
+		if( !valid )
+		{
+			// Not UTF-8: carry the byte through as the Latin-1 character of that value.
+			out.push_back( static_cast< wchar_t >( lead ) );
+			++i;
 			continue;
 		}
-		out.push_back( wide );
-		cursor += used;
+		out.push_back( static_cast< wchar_t >( code ) );
+		i += static_cast< size_t >( length );
 	}
 	return out;
 }
