@@ -23,6 +23,7 @@
 #include "ffgl/FFGLShader.h"
 #include "fx/RenderScale.h"
 #include "host/DemoInput.h"
+#include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
@@ -105,60 +106,6 @@ double TimeMilliseconds( const std::function< void() >& work )
 	glFinish();
 	return std::chrono::duration< double, std::milli >( Clock::now() - start ).count();
 }
-
-// GLEW's entry points are pointers filled in at run time: wrap them for the census.
-GLboolean IsTexture( GLuint name ) { return glIsTexture( name ); }
-GLboolean IsFramebuffer( GLuint name ) { return glIsFramebuffer( name ); }
-GLboolean IsRenderbuffer( GLuint name ) { return glIsRenderbuffer( name ); }
-GLboolean IsBuffer( GLuint name ) { return glIsBuffer( name ); }
-GLboolean IsVertexArray( GLuint name ) { return glIsVertexArray( name ); }
-GLboolean IsProgram( GLuint name ) { return glIsProgram( name ); }
-GLboolean IsShader( GLuint name ) { return glIsShader( name ); }
-
-// Live GL objects of each kind in the current context, found by probing names (GL hands
-// them out from 1 upwards and reuses them, and nothing here makes many).
-struct GLObjectCount
-{
-	static const int kKinds = 7;
-	int counts[ kKinds ] = {};
-
-	static GLObjectCount Take()
-	{
-		GLboolean ( *const probes[ kKinds ] )( GLuint ) = { IsTexture, IsFramebuffer, IsRenderbuffer, IsBuffer, IsVertexArray, IsProgram,
-			IsShader };
-		const GLuint kHighestName = 4096;
-		GLObjectCount count;
-		for( int kind = 0; kind < kKinds; ++kind )
-		{
-			for( GLuint name = 1; name <= kHighestName; ++name )
-				count.counts[ kind ] += probes[ kind ]( name ) == GL_TRUE ? 1 : 0;
-		}
-		return count;
-	}
-
-	bool operator==( const GLObjectCount& other ) const { return std::equal( counts, counts + kKinds, other.counts ); }
-	GLObjectCount operator-( const GLObjectCount& other ) const
-	{
-		GLObjectCount difference;
-		for( int kind = 0; kind < kKinds; ++kind )
-			difference.counts[ kind ] = counts[ kind ] - other.counts[ kind ];
-		return difference;
-	}
-
-	std::string Describe() const
-	{
-		static const char* const kNames[ kKinds ] = { "texture", "framebuffer", "renderbuffer", "buffer", "vertex array", "program",
-			"shader" };
-		std::string text;
-		for( int kind = 0; kind < kKinds; ++kind )
-		{
-			if( counts[ kind ] == 0 )
-				continue;
-			text += ( text.empty() ? "" : ", " ) + std::to_string( counts[ kind ] ) + " " + kNames[ kind ] + ( counts[ kind ] == 1 ? "" : "s" );
-		}
-		return text.empty() ? "none" : text;
-	}
-};
 
 // Resident memory of this process in MiB (the driver's copies of textures included, since
 // llvmpipe keeps them in ordinary memory); negative where it cannot be read.
@@ -298,7 +245,7 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
 	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
 
-	const GLObjectCount beforeInstance = GLObjectCount::Take();
+	const host::GLObjectCensus beforeInstance = host::GLObjectCensus::Take();
 	const FFInstanceID instance = plugin.InstantiateGL( output.Viewport() );
 	if( !instance )
 		return Fail( "code 18 (instantiate GL) failed at " + std::to_string( size.width ) + "x" + std::to_string( size.height ) );
@@ -307,14 +254,14 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 	// shared machine.
 	std::vector< double > pluginTimes;
 	std::vector< double > copyTimes;
-	GLObjectCount afterWarmUp;
+	host::GLObjectCensus afterWarmUp;
 	double residentAfterWarmUp = 0.0;
 	bool ok = true;
 	for( int frame = 0; frame < warmUp + frames && ok; ++frame )
 	{
 		if( frame == warmUp )
 		{
-			afterWarmUp = GLObjectCount::Take();
+			afterWarmUp = host::GLObjectCensus::Take();
 			residentAfterWarmUp = ResidentMiB();
 		}
 		input.Upload( pictures[ frame % 2 ].data() );
@@ -329,11 +276,11 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 			pluginTimes.push_back( pluginMs );
 		}
 	}
-	const GLObjectCount afterTimed = GLObjectCount::Take();
+	const host::GLObjectCensus afterTimed = host::GLObjectCensus::Take();
 	const double residentAfterTimed = ResidentMiB();
 	if( plugin.DeinstantiateGL( instance ) != FF_SUCCESS )
 		ok = Fail( "code 19 (deinstantiate GL) failed" );
-	const GLObjectCount afterInstance = GLObjectCount::Take();
+	const host::GLObjectCensus afterInstance = host::GLObjectCensus::Take();
 	if( !ok )
 		return false;
 
@@ -357,9 +304,9 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 	result->copyMs = Median( copyTimes );
 	result->stabMs = Median( stabTimes );
 	result->fieldsMs = Median( fieldsTimes );
-	result->memory = "  the instance's GL objects after the warm-up: " + ( afterWarmUp - beforeInstance ).Describe() + "\n";
+	result->memory = "  the instance's GL objects after the warm-up: " + ( afterWarmUp - beforeInstance ).DescribeNonZero() + "\n";
 	result->memory += std::string( "  after the timed frames: " ) +
-		( afterTimed == afterWarmUp ? "the same" : "CHANGED to " + ( afterTimed - beforeInstance ).Describe() ) + "; resident memory " +
+		( afterTimed == afterWarmUp ? "the same" : "CHANGED to " + ( afterTimed - beforeInstance ).DescribeNonZero() ) + "; resident memory " +
 		MemoryText( residentAfterWarmUp ) + " -> " + MemoryText( residentAfterTimed ) + "\n";
 	result->memory += std::string( "  after code 19: " ) +
 		( afterInstance == beforeInstance ? "none left" : "LEFT " + ( afterInstance - beforeInstance ).Describe() ) + "\n";

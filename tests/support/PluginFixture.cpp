@@ -7,62 +7,6 @@
 
 namespace support
 {
-namespace
-{
-// Names are handed out from 1 upwards and reused; no test here makes more objects.
-const GLuint kHighestProbedName = 4096;
-
-int CountNames( GLboolean ( *isObject )( GLuint ) )
-{
-	int count = 0;
-	for( GLuint name = 1; name <= kHighestProbedName; ++name )
-		count += isObject( name ) == GL_TRUE ? 1 : 0;
-	return count;
-}
-
-// GLEW's entry points are pointers that only exist after glewInit: wrap them for CountNames.
-GLboolean IsTexture( GLuint name ) { return glIsTexture( name ); }
-GLboolean IsFramebuffer( GLuint name ) { return glIsFramebuffer( name ); }
-GLboolean IsRenderbuffer( GLuint name ) { return glIsRenderbuffer( name ); }
-GLboolean IsBuffer( GLuint name ) { return glIsBuffer( name ); }
-GLboolean IsVertexArray( GLuint name ) { return glIsVertexArray( name ); }
-GLboolean IsProgram( GLuint name ) { return glIsProgram( name ); }
-GLboolean IsShader( GLuint name ) { return glIsShader( name ); }
-GLboolean IsQuery( GLuint name ) { return glIsQuery( name ); }
-GLboolean IsSampler( GLuint name ) { return glIsSampler( name ); }
-} // namespace
-
-GLObjectCensus GLObjectCensus::Take()
-{
-	GLObjectCensus census;
-	census.textures = CountNames( IsTexture );
-	census.framebuffers = CountNames( IsFramebuffer );
-	census.renderbuffers = CountNames( IsRenderbuffer );
-	census.buffers = CountNames( IsBuffer );
-	census.vertexArrays = CountNames( IsVertexArray );
-	census.programs = CountNames( IsProgram );
-	census.shaders = CountNames( IsShader );
-	census.queries = CountNames( IsQuery );
-	census.samplers = CountNames( IsSampler );
-	return census;
-}
-
-bool GLObjectCensus::operator==( const GLObjectCensus& other ) const
-{
-	return textures == other.textures && framebuffers == other.framebuffers && renderbuffers == other.renderbuffers &&
-		buffers == other.buffers && vertexArrays == other.vertexArrays && programs == other.programs &&
-		shaders == other.shaders && queries == other.queries && samplers == other.samplers;
-}
-
-std::string GLObjectCensus::Describe() const
-{
-	char text[ 256 ];
-	std::snprintf( text, sizeof( text ),
-		"textures %d, framebuffers %d, renderbuffers %d, buffers %d, vertex arrays %d, programs %d, shaders %d, queries %d, samplers %d",
-		textures, framebuffers, renderbuffers, buffers, vertexArrays, programs, shaders, queries, samplers );
-	return text;
-}
-
 host::PluginLibrary SuitePlugin::plugin_;
 std::string SuitePlugin::problem_;
 

@@ -2,6 +2,7 @@
 // spoken to through plugMain only.
 #pragma once
 
+#include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
 #include "host/PluginLibrary.h"
 
@@ -13,30 +14,20 @@
 
 namespace support
 {
-// Counts the live GL objects of each kind in the current context, by probing names. A
-// plugin that releases everything at code 19 leaves the counts where they were before 18.
-struct GLObjectCensus
+using host::GLObjectCensus;
+} // namespace support
+
+namespace host
 {
-	int textures = 0;
-	int framebuffers = 0;
-	int renderbuffers = 0;
-	int buffers = 0;
-	int vertexArrays = 0;
-	int programs = 0;
-	int shaders = 0;
-	int queries = 0;
-	int samplers = 0;
-
-	static GLObjectCensus Take();
-	bool operator==( const GLObjectCensus& other ) const;
-	bool operator!=( const GLObjectCensus& other ) const { return !( *this == other ); }
-	std::string Describe() const;
-};
-
+// How gtest shows a census in a failed comparison.
 inline void PrintTo( const GLObjectCensus& census, std::ostream* stream )
 {
 	*stream << census.Describe();
 }
+} // namespace host
+
+namespace support
+{
 
 // The built plugin as a test program holds it: loaded when a suite starts, code 2 and
 // unloaded when it ends, as a host that rescans its plugins does.
