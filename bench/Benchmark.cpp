@@ -25,6 +25,7 @@
 #include "host/DemoInput.h"
 #include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
+#include "host/HostGLEntryPoints.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "host/PluginLibrary.h"
@@ -384,20 +385,11 @@ bool ParseOptions( int argc, char** argv, Options* options )
 	return true;
 }
 
-void SetEnvironment( const char* name, const char* value )
-{
-#ifdef _WIN32
-	_putenv_s( name, value );
-#else
-	setenv( name, value, 1 );
-#endif
-}
-
 int Run( const Options& options )
 {
 	// The plugin's clock then follows the host time sent with each frame, so every run draws
 	// the same pictures (the wave and the light band move with `time`).
-	SetEnvironment( "FX_DEMO_CLOCK", "1" );
+	host::SetEnvironment( "FX_DEMO_CLOCK", "1" );
 
 	host::PluginLibrary plugin;
 	std::string error;

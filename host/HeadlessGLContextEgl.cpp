@@ -1,4 +1,5 @@
 #include "host/HeadlessGLContext.h"
+#include "host/HostGLEntryPoints.h"
 
 #include <GL/glew.h>
 #include <EGL/egl.h>
@@ -6,34 +7,6 @@
 
 namespace host
 {
-namespace
-{
-bool LoadHostEntryPoints( std::string* error )
-{
-	glewExperimental = GL_TRUE;
-	GLenum status = glewInit();
-	// Debian's GLEW is built for GLX: under EGL it loads every entry point and then reports
-	// that it found no X display. Treat that as loaded and check what we use.
-	const GLenum kNoGlxDisplay = 4;
-	if( status != GLEW_OK && status != kNoGlxDisplay )
-	{
-		if( error )
-			*error = "glewInit failed";
-		return false;
-	}
-	while( glGetError() != GL_NO_ERROR )
-	{
-	}
-	if( !glGenFramebuffers || !glCreateProgram || !glGenVertexArrays )
-	{
-		if( error )
-			*error = "GL entry points missing after glewInit";
-		return false;
-	}
-	return true;
-}
-} // namespace
-
 HeadlessGLContext::~HeadlessGLContext()
 {
 	Destroy();
@@ -84,7 +57,7 @@ bool HeadlessGLContext::Create( std::string* error, int major, int minor )
 		Destroy();
 		return false;
 	}
-	if( !LoadHostEntryPoints( error ) )
+	if( !LoadHostGLEntryPoints( error ) )
 	{
 		Destroy();
 		return false;

@@ -2,6 +2,7 @@
 // obtain a device context with an OpenGL pixel format; the host draws into framebuffer
 // objects as on Linux and never shows it.
 #include "host/HeadlessGLContext.h"
+#include "host/HostGLEntryPoints.h"
 
 #include <GL/glew.h>
 #include <GL/wglew.h>
@@ -32,27 +33,6 @@ std::string WithLastError( const char* what )
 	return std::string( what ) + " (error " + std::to_string( GetLastError() ) + ")";
 }
 
-bool LoadHostEntryPoints( std::string* error )
-{
-	glewExperimental = GL_TRUE;
-	if( glewInit() != GLEW_OK )
-	{
-		if( error )
-			*error = "glewInit failed";
-		return false;
-	}
-	// glewInit asks for the extension string the pre-core way and leaves an error behind.
-	while( glGetError() != GL_NO_ERROR )
-	{
-	}
-	if( !glGenFramebuffers || !glCreateProgram || !glGenVertexArrays )
-	{
-		if( error )
-			*error = "GL entry points missing after glewInit";
-		return false;
-	}
-	return true;
-}
 } // namespace
 
 HeadlessGLContext::~HeadlessGLContext()
@@ -154,7 +134,7 @@ bool HeadlessGLContext::Create( std::string* error, int major, int minor )
 		Destroy();
 		return false;
 	}
-	if( !LoadHostEntryPoints( error ) )
+	if( !LoadHostGLEntryPoints( error ) )
 	{
 		Destroy();
 		return false;

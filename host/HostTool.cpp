@@ -4,6 +4,7 @@
 // The plugin defaults to the one built next to this tool.
 #include "host/DemoInput.h"
 #include "host/HeadlessGLContext.h"
+#include "host/HostGLEntryPoints.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "host/PluginLibrary.h"
@@ -297,15 +298,6 @@ std::vector< DemoSetting > DemoSettings( const RenderOptions& options )
 			( cell != wanted ? ", as near as the range 3..30 allows" : "" ) } );
 	}
 	return settings;
-}
-
-void SetEnvironment( const char* name, const char* value )
-{
-#ifdef _WIN32
-	_putenv_s( name, value );
-#else
-	setenv( name, value, 1 );
-#endif
 }
 
 bool ParseInt( const std::string& text, long lowest, long highest, int* value )
@@ -692,7 +684,7 @@ int RunRender( int argc, char** argv )
 	// The plugin's `time` then follows the host time sent with every frame instead of the
 	// wall clock, so the same command draws the same frames. The plugin reads it once, at
 	// the first frame of any instance: it must be set before then.
-	SetEnvironment( "FX_DEMO_CLOCK", "1" );
+	host::SetEnvironment( "FX_DEMO_CLOCK", "1" );
 
 	std::error_code folderError;
 	std::filesystem::create_directories( options.outputFolder, folderError );

@@ -1,9 +1,8 @@
 #include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
 
 #include <GL/glew.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <mutex>
 
@@ -51,16 +50,6 @@ const ContextQueries& Queries()
 	} );
 	return queries;
 }
-
-bool RequiredEntryPointsPresent()
-{
-	return glCreateProgram && glCreateShader && glShaderSource && glCompileShader && glLinkProgram &&
-	       glGetUniformLocation && glUniform1f && glUniform1i && glUniform2f && glGenFramebuffers &&
-	       glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus && glGenVertexArrays &&
-	       glBindVertexArray && glGenBuffers && glBindBuffer && glBufferData && glVertexAttribPointer &&
-	       glEnableVertexAttribArray && glActiveTexture && glDeleteProgram && glIsProgram &&
-	       glDeleteFramebuffers && glGetProgramiv && glGetShaderiv;
-}
 } // namespace
 
 void* CurrentGLContext()
@@ -79,42 +68,11 @@ void* CurrentGLContext()
 	return nullptr;
 }
 
-bool LoadGLEntryPoints()
-{
-	static bool loaded = false;
-	static std::once_flag once;
-	std::call_once( once, [] {
-		glewExperimental = GL_TRUE;
-		GLenum status = glewInit();
-		// Debian's GLEW is built for GLX: under an EGL context it loads every GL entry point
-		// and then answers GLEW_ERROR_NO_GLX_DISPLAY because it finds no X display. That is
-		// "loaded" for us; what matters is that the entry points we call exist.
-		loaded = ( status == GLEW_OK || status == GLEW_ERROR_NO_GLX_DISPLAY ) && RequiredEntryPointsPresent();
-		// glewInit may leave an error behind (it asks for extensions the old way).
-		for( int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i )
-		{
-		}
-	} );
-	return loaded;
-}
-
 void DebugMessage( const char* text )
 {
 	if( !text )
 		return;
-	std::fputs( text, stdout );
-	std::fputc( '\n', stdout );
-	std::fflush( stdout );
-}
-
-bool GetEnvironment( const char* name, std::string* value )
-{
-	const char* found = std::getenv( name );
-	if( !found )
-		return false;
-	if( value )
-		*value = found;
-	return true;
+	WriteStandardOutputLine( text );
 }
 
 std::string DocumentsFolder()

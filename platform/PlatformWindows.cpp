@@ -1,27 +1,13 @@
 #include "platform/Platform.h"
+#include "platform/PlatformInternal.h"
 
 #include <GL/glew.h>
 #include <windows.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <vector>
 
 namespace platform
 {
 namespace
 {
-bool RequiredEntryPointsPresent()
-{
-	return glCreateProgram && glCreateShader && glShaderSource && glCompileShader && glLinkProgram &&
-	       glGetUniformLocation && glUniform1f && glUniform1i && glUniform2f && glGenFramebuffers &&
-	       glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus && glGenVertexArrays &&
-	       glBindVertexArray && glGenBuffers && glBindBuffer && glBufferData && glVertexAttribPointer &&
-	       glEnableVertexAttribArray && glActiveTexture && glDeleteProgram && glIsProgram &&
-	       glDeleteFramebuffers && glGetProgramiv && glGetShaderiv;
-}
-
 std::wstring ConvertToWide( const std::string& text, UINT codePage, DWORD flags )
 {
 	if( text.empty() )
@@ -40,39 +26,13 @@ void* CurrentGLContext()
 	return reinterpret_cast< void* >( wglGetCurrentContext() );
 }
 
-bool LoadGLEntryPoints()
-{
-	static bool loaded = false;
-	static std::once_flag once;
-	std::call_once( once, [] {
-		glewExperimental = GL_TRUE;
-		loaded = glewInit() == GLEW_OK && RequiredEntryPointsPresent();
-		for( int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i )
-		{
-		}
-	} );
-	return loaded;
-}
-
 void DebugMessage( const char* text )
 {
 	if( !text )
 		return;
 	OutputDebugStringA( text );
 	OutputDebugStringA( "\n" );
-	std::fputs( text, stdout );
-	std::fputc( '\n', stdout );
-	std::fflush( stdout );
-}
-
-bool GetEnvironment( const char* name, std::string* value )
-{
-	const char* found = std::getenv( name );
-	if( !found )
-		return false;
-	if( value )
-		*value = found;
-	return true;
+	WriteStandardOutputLine( text );
 }
 
 std::string DocumentsFolder()
