@@ -2,6 +2,7 @@
 
 #include "GlslSources.h"
 #include "fields/HostValue.h"
+#include "ffgl/FFGLScoped.h"
 #include "fx/PassDraw.h"
 
 namespace fields
@@ -37,6 +38,8 @@ bool BodyPhysics::EnsureTargets( FieldSize size, bool genericInertia )
 	}
 	if( created && genericInertia )
 		created = inertiaField_.Create( size.width, size.height, GL_RGBA16F );
+	if( created )
+		created = CreateStepFramebuffers();
 	if( !created )
 	{
 		ReleaseTargets();
@@ -74,20 +77,15 @@ void BodyPhysics::Step( double hostTime, GLuint maskField, FieldSize size, float
 	const GLuint velocityIn = velocity_[ index_ ].GetTextureHandle();
 	const int older = 1 - index_;
 
-	for( int stage = 0; stage < 2; ++stage )
-	{
-		ffglex::FFGLFBO& target = stage == 0 ? velocity_[ older ] : physicsField_[ older ];
-		fx::DrawPass( target, physicsProgram_, quad,
-		              { { "fieldTex", maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 } },
-		              [&]( ffglex::FFGLShader& program )
-		              {
-			              program.Set( "fieldTexel", texelX, texelY );
-			              program.Set( "dt", dt );
-			              program.Set( "warm", warm );
-			              program.Set( "inertia", drive );
-			              program.Set( "stage", static_cast< float >( stage ) );
-		              } );
-	}
+	fx::DrawPass( stepFramebuffers_[ older ], size_.width, size_.height, physicsProgram_, quad,
+	              { { "fieldTex", maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 } },
+	              [&]( ffglex::FFGLShader& program )
+	              {
+		              program.Set( "fieldTexel", texelX, texelY );
+		              program.Set( "dt", dt );
+		              program.Set( "warm", warm );
+		              program.Set( "inertia", drive );
+	              } );
 	index_ = older;
 	if( warmUp_ > 0 )
 		--warmUp_;
@@ -100,8 +98,33 @@ void BodyPhysics::Step( double hostTime, GLuint maskField, FieldSize size, float
 	}
 }
 
+bool BodyPhysics::CreateStepFramebuffers()
+{
+	glGenFramebuffers( 2, stepFramebuffers_ );
+	for( int older = 0; older < 2; ++older )
+	{
+		if( !stepFramebuffers_[ older ] )
+			return false;
+		ffglex::ScopedFBOBinding binding( stepFramebuffers_[ older ] );
+		glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, velocity_[ older ].GetTextureHandle(), 0 );
+		glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, physicsField_[ older ].GetTextureHandle(), 0 );
+		// The draw buffers belong to the framebuffer object, not to the context: set once.
+		const GLenum outputs[ 2 ] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1 };
+		glDrawBuffers( 2, outputs );
+		if( glCheckFramebufferStatus( GL_FRAMEBUFFER ) != GL_FRAMEBUFFER_COMPLETE )
+			return false;
+	}
+	return true;
+}
+
 void BodyPhysics::ReleaseTargets()
 {
+	for( GLuint& framebuffer : stepFramebuffers_ )
+	{
+		if( framebuffer )
+			glDeleteFramebuffers( 1, &framebuffer );
+		framebuffer = 0;
+	}
 	for( int i = 0; i < 2; ++i )
 	{
 		physicsField_[ i ].Release();

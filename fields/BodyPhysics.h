@@ -45,11 +45,15 @@ private:
 
 	void ReleaseTargets();
 
-	// Both pairs share one index: stage 0 writes the older velocity target, stage 1 the
-	// older physics field target, and both flip together.
+	// Both pairs share one index and flip together. The two stages of a step compute the
+	// same quantities from the same inputs, so one draw writes both older targets: the
+	// velocity one as colour 0 and the physics field one as colour 1 of stepFramebuffers_[
+	// older index ]. That halves the most expensive pass of the analysis stage.
+	bool CreateStepFramebuffers();
 	ffglex::FFGLFBO physicsField_[ 2 ];
 	ffglex::FFGLFBO velocity_[ 2 ];
 	ffglex::FFGLFBO inertiaField_;
+	GLuint stepFramebuffers_[ 2 ] = { 0, 0 };
 
 	ffglex::FFGLShader physicsProgram_;
 	ffglex::FFGLShader inertiaProgram_;

@@ -13,6 +13,7 @@
 #include <GL/glew.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace fx
 {
@@ -43,15 +44,16 @@ private:
 	GLint previousActive_ = GL_TEXTURE0;
 };
 
-// Draws one pass into `target`. `setUniforms( program )` runs with the program in use.
+// Draws one pass into a framebuffer of the given size. `setUniforms( program )` runs with the
+// program in use.
 template< typename SetUniforms >
-void DrawPass( ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+void DrawPass( GLuint framebuffer, int width, int height, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
                std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
 {
-	if( !target.IsValid() || !program.IsReady() )
+	if( !framebuffer || !program.IsReady() )
 		return;
-	ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
-	glViewport( 0, 0, target.GetWidth(), target.GetHeight() );
+	ffglex::ScopedFBOBinding framebufferBinding( framebuffer );
+	glViewport( 0, 0, width, height );
 	ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
 	{
 		ScopedPassTextures textures( program, inputs );
@@ -60,6 +62,16 @@ void DrawPass( ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffgle
 	}
 	programBinding.EndScope();
 	framebufferBinding.EndScope();
+}
+
+// Draws one pass into `target`.
+template< typename SetUniforms >
+void DrawPass( ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,
+               std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
+{
+	if( !target.IsValid() )
+		return;
+	DrawPass( target.GetGLID(), target.GetWidth(), target.GetHeight(), program, quad, inputs, std::forward< SetUniforms >( setUniforms ) );
 }
 
 inline void DrawPass( ffglex::FFGLFBO& target, ffglex::FFGLShader& program, const ffglex::FFGLScreenQuad& quad,

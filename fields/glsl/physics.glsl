@@ -1,10 +1,11 @@
 #version 410 core
-// Body physics at field size, drawn twice a frame with the same inputs: stage 0 writes the
-// spring velocity and this frame's signal (the next frame's "previous" signal), stage 1 the
-// body velocity and the spring displacement. Both stages compute the whole step, so they
-// agree on the spring velocity that stage 1 moves the displacement with.
+// Body physics at field size, one step a frame in two stages drawn at once: stage 0 (colour
+// 0) writes the spring velocity and this frame's signal (the next frame's "previous"
+// signal), stage 1 (colour 1) the body velocity and the spring displacement. Both read the
+// same inputs, so the displacement moves with the spring velocity stage 0 stores.
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 velocityOut;
+layout( location = 1 ) out vec4 fieldOut;
 
 uniform sampler2D fieldTex; // the newest mask field: g soft mask, a luma
 uniform sampler2D physTex;  // rg body velocity (uv/s), ba spring displacement (uv)
@@ -13,7 +14,6 @@ uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
 uniform float inertia;
-uniform float stage;
 
 const float kTwoPi = 6.28318530718;
 // 1.6 Hz natural frequency, damping ratio 0.35: a visible overshoot when the body stops.
@@ -104,8 +104,6 @@ void main()
 	vec2 sv = Vp.rg + ( -kStiffness * Pp.ba - kDamping * Vp.rg - 3.0 * inertia * acc ) * h;
 	vec2 D = clamp( Pp.ba + sv * h, -0.08, 0.08 );
 
-	if( stage < 0.5 )
-		fragColor = vec4( sv * warm, F.g, F.a );
-	else
-		fragColor = vec4( vel, D * warm );
+	velocityOut = vec4( sv * warm, F.g, F.a );
+	fieldOut = vec4( vel, D * warm );
 }
