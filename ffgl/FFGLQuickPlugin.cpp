@@ -178,7 +178,8 @@ void Plugin::UpdateTime()
 	{
 		// The host's clock, wrapped so that float precision holds; a clock that stands,
 		// goes back or wraps gives a zero step, a jump gives at most a quarter second.
-		const float t = static_cast< float >( std::fmod( hostTime_, 4096.0 ) );
+		// A host clock that is not a number (or infinite) holds the time where it was.
+		const float t = std::isfinite( hostTime_ ) ? static_cast< float >( std::fmod( hostTime_, 4096.0 ) ) : previousTime_;
 		const float d = t - previousTime_;
 		deltaTime_ = d > 0.25f ? 0.25f : ( d > 0.0f ? d : 0.0f );
 		previousTime_ = t;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -499,6 +500,9 @@ TEST_F( FrameTest, TheLightSweepFollowsTheHostClock )
 		{ "1234.5 s", 1234.5, 1234.5f },
 		{ "4095.9 s", 4095.9, 4095.9f },
 		{ "4096.1 s, wrapped", 4096.1, 0.1f },
+		// A clock that is not a number holds the time where it was.
+		{ "NaN, held", std::numeric_limits< double >::quiet_NaN(), 0.1f },
+		{ "infinite, held", std::numeric_limits< double >::infinity(), 0.1f },
 	};
 	for( const ClockCase& c : cases )
 	{
