@@ -2,6 +2,7 @@
 
 #include "GlslSources.h"
 #include "fx/PassDraw.h"
+#include "fx/PassTiming.h"
 
 #include <algorithm>
 
@@ -112,6 +113,7 @@ void FXBase::Clean()
 	copyProgram_.FreeGLResources();
 	copyFailed_ = false;
 	currentInput_ = 0;
+	perfLog_.Release();
 }
 
 FFResult FXBase::Render( ProcessOpenGLStruct* frame )
@@ -124,8 +126,11 @@ FFResult FXBase::Render( ProcessOpenGLStruct* frame )
 	if( !analysis_.EnsureTargets( fieldSize ) || !physics_.EnsureTargets( fieldSize, genericInertia_ ) )
 		return FF_FAIL;
 
+	const MaskSettings mask = ReadMaskSettings();
+
 	FrameSizes sizes;
 	glGetIntegerv( GL_VIEWPORT, sizes.hostViewport );
+	perfLog_.StartPerfSample();
 	sizes.renderScale = fx::ComputeRenderScale( ParamValue( "Render_Scale", 0.0f ), sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
 	sizes.working = fx::ComputeWorkingSize( sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ], sizes.renderScale );
 	sizes.largeOutput = genericInertia_ && static_cast< long long >( sizes.working.width ) * sizes.working.height > kLargeOutputPixels;
@@ -134,42 +139,49 @@ FFResult FXBase::Render( ProcessOpenGLStruct* frame )
 	sizes.maxU = input.HardwareWidth ? static_cast< float >( input.Width ) / static_cast< float >( input.HardwareWidth ) : 1.0f;
 	sizes.maxV = input.HardwareHeight ? static_cast< float >( input.Height ) / static_cast< float >( input.HardwareHeight ) : 1.0f;
 
-	RunAnalysis( input, sizes );
+	fx::OpenSegment( fx::kSegmentStab );
+	RunStabilisation( input, mask, sizes );
+
+	fx::OpenSegment( fx::kSegmentFields );
+	RunFieldPasses( mask, sizes );
 	glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
 	AfterAnalysis();
 
+	// Echo history, pre and state passes: this effect switches none of them on, but their
+	// segments still open so that the timing report keeps its columns.
+	fx::OpenSegment( fx::kSegmentHistory );
+	fx::OpenSegment( fx::kSegmentPre );
+	fx::OpenSegment( fx::kSegmentState );
+
+	fx::OpenSegment( fx::kSegmentMain );
 	ffglex::FFGLFBO* offscreen = ChooseMainTarget( sizes );
+	RunMainPass( sizes, offscreen );
+
+	fx::OpenSegment( fx::kSegmentBlit );
 	if( offscreen )
-	{
-		ffglex::ScopedFBOBinding targetBinding( offscreen->GetGLID() );
-		glViewport( 0, 0, sizes.working.width, sizes.working.height );
-		GLfloat previousClear[ 4 ];
-		glGetFloatv( GL_COLOR_CLEAR_VALUE, previousClear );
-		glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
-		glClear( GL_COLOR_BUFFER_BIT );
-		glClearColor( previousClear[ 0 ], previousClear[ 1 ], previousClear[ 2 ], previousClear[ 3 ] );
-		DrawMainPass( sizes, true );
-		targetBinding.EndScope();
-		glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
 		Blit( sizes );
-	}
-	else
-	{
-		DrawMainPass( sizes, false );
-	}
+
+	fx::OpenSegment( fx::kSegmentDebris );
+
+	fx::FinishPassTiming();
+	perfLog_.FinishPerfSample( sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ], sizes.renderScale );
 	return FF_SUCCESS;
 }
 
-void FXBase::RunAnalysis( const FFGLTextureStruct& input, const FrameSizes& sizes )
+FXBase::MaskSettings FXBase::ReadMaskSettings() const
 {
-	const float scope = ParamValue( "Scope", 1.0f );
-	const float maskSource = ParamValue( "Mask_Source", 0.0f );
-	const float lumaKey = ParamValue( "Luma_Key", 0.12f );
-	const float edgeSmooth = ParamValue( "Edge_Smooth", 0.8f );
-	const float maskMode = fields::AnalysisFields::MaskMode( maskSource, scope );
+	MaskSettings mask;
+	mask.scope = ParamValue( "Scope", 1.0f );
+	mask.maskMode = fields::AnalysisFields::MaskMode( ParamValue( "Mask_Source", 0.0f ), mask.scope );
+	mask.lumaKey = ParamValue( "Luma_Key", 0.12f );
+	mask.edgeSmooth = ParamValue( "Edge_Smooth", 0.8f );
+	mask.amin = fields::AnalysisFields::BlendFloor( mask.edgeSmooth, physics_.PreviousTimeStep() );
+	return mask;
+}
 
-	// "stab": the input, with its alpha steadied over time, at input resolution.
-	const float amin = fields::AnalysisFields::BlendFloor( edgeSmooth, physics_.PreviousTimeStep() );
+void FXBase::RunStabilisation( const FFGLTextureStruct& input, const MaskSettings& mask, const FrameSizes& sizes )
+{
+	// The input, with its alpha steadied over time, at input resolution.
 	fields::StabiliseInput stabilise;
 	stabilise.hostTexture = input.Handle;
 	stabilise.allocatedWidth = input.HardwareWidth;
@@ -177,14 +189,17 @@ void FXBase::RunAnalysis( const FFGLTextureStruct& input, const FrameSizes& size
 	stabilise.workingWidth = sizes.working.width;
 	stabilise.workingHeight = sizes.working.height;
 	stabilise.renderScale = sizes.renderScale;
-	stabilise.scope = scope;
-	stabilise.edgeSmooth = edgeSmooth;
-	stabilise.amin = amin;
+	stabilise.scope = mask.scope;
+	stabilise.edgeSmooth = mask.edgeSmooth;
+	stabilise.amin = mask.amin;
 	stabilise.motionActive = false;
 	currentInput_ = analysis_.Stabilise( stabilise, quad_ );
+}
 
-	// "fields": everything at the 480-wide field size.
-	analysis_.RunMaskPasses( currentInput_, sizes.maxU, sizes.maxV, maskMode, lumaKey, amin, edgeSmooth, quad_ );
+void FXBase::RunFieldPasses( const MaskSettings& mask, const FrameSizes& sizes )
+{
+	// Everything at the 480-wide field size.
+	analysis_.RunMaskPasses( currentInput_, sizes.maxU, sizes.maxV, mask.maskMode, mask.lumaKey, mask.amin, mask.edgeSmooth, quad_ );
 	const float aspectYX = static_cast< float >( GetViewportHeight() ) / static_cast< float >( std::max( 1u, GetViewportWidth() ) );
 	physics_.Step( hostTime_, analysis_.NewestMaskField(), analysis_.GetFieldSize(), ParamValue( "Inertia", 1.0f ), sizes.largeOutput,
 	               aspectYX, quad_ );
@@ -201,6 +216,25 @@ ffglex::FFGLFBO* FXBase::ChooseMainTarget( const FrameSizes& sizes )
 	reducedWidth_ = 0;
 	reducedHeight_ = 0;
 	return nullptr;
+}
+
+void FXBase::RunMainPass( const FrameSizes& sizes, ffglex::FFGLFBO* offscreen )
+{
+	if( !offscreen )
+	{
+		DrawMainPass( sizes, false );
+		return;
+	}
+	ffglex::ScopedFBOBinding targetBinding( offscreen->GetGLID() );
+	glViewport( 0, 0, sizes.working.width, sizes.working.height );
+	GLfloat previousClear[ 4 ];
+	glGetFloatv( GL_COLOR_CLEAR_VALUE, previousClear );
+	glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
+	glClear( GL_COLOR_BUFFER_BIT );
+	glClearColor( previousClear[ 0 ], previousClear[ 1 ], previousClear[ 2 ], previousClear[ 3 ] );
+	DrawMainPass( sizes, true );
+	targetBinding.EndScope();
+	glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );
 }
 
 bool FXBase::EnsureCopyProgram()

@@ -7,6 +7,7 @@
 #include "ffgl/FFGLQuickEffect.h"
 #include "fields/AnalysisFields.h"
 #include "fields/BodyPhysics.h"
+#include "fx/PerfLog.h"
 #include "fx/RenderScale.h"
 #include "fx/ShaderAssembly.h"
 #include "fx/SharedTargets.h"
@@ -50,6 +51,16 @@ protected:
 	float ParamValue( const char* name, float fallback ) const;
 
 private:
+	// The mask settings the analysis stage reads once per frame.
+	struct MaskSettings
+	{
+		float scope;
+		float maskMode;
+		float lumaKey;
+		float edgeSmooth;
+		float amin; // alpha floor of the temporal blends, from the last physics step
+	};
+
 	// What one frame works out before its passes run.
 	struct FrameSizes
 	{
@@ -62,9 +73,15 @@ private:
 	};
 
 	void DeclareFrameworkParams( bool want3D, int maskKind );
-	void RunAnalysis( const FFGLTextureStruct& input, const FrameSizes& sizes );
+	MaskSettings ReadMaskSettings() const;
+	// "stab": fixes the frame's current input.
+	void RunStabilisation( const FFGLTextureStruct& input, const MaskSettings& mask, const FrameSizes& sizes );
+	// "fields": the analysis passes at field size.
+	void RunFieldPasses( const MaskSettings& mask, const FrameSizes& sizes );
 	// Chooses the main pass's target; answers the off-screen target or null for the host's.
 	ffglex::FFGLFBO* ChooseMainTarget( const FrameSizes& sizes );
+	// The main pass into the chosen target; an off-screen target is cleared first.
+	void RunMainPass( const FrameSizes& sizes, ffglex::FFGLFBO* offscreen );
 	void DrawMainPass( const FrameSizes& sizes, bool offscreen );
 	void Blit( const FrameSizes& sizes );
 	bool EnsureCopyProgram();
@@ -93,4 +110,7 @@ private:
 	int reducedHeight_ = 0;
 	ffglex::FFGLShader copyProgram_;
 	bool copyFailed_ = false;
+
+	// The performance log's share of this instance (pass timing is process-wide).
+	fx::PerfLog perfLog_;
 };

@@ -1,8 +1,10 @@
 // The few services the plugin needs from the operating system, behind one small interface:
-// the current GL context's key, loading GL entry points, debugger output, environment and
-// folders. Windows and Linux each have one implementation file.
+// the current GL context's key, loading GL entry points, debugger output, environment,
+// folders, files and local time. Windows and Linux each have one implementation file.
 #pragma once
 
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace platform
@@ -28,4 +30,26 @@ std::string DocumentsFolder();
 // Path conversion for wide-character file APIs. On Linux paths are UTF-8 already.
 std::wstring Utf8ToWide( const std::string& text );
 std::string WideToUtf8( const std::wstring& text );
+
+// The character between folder names in the paths we build ('\\' on Windows, '/' on Linux).
+extern const char kPathSeparator;
+
+// A file name as the file system takes it: UTF-16 on Windows, the UTF-8 bytes on Linux.
+// Converting once and keeping the result lets a caller test or open the same file again
+// without building text each time.
+#ifdef _WIN32
+typedef std::wstring FileName;
+#else
+typedef std::string FileName;
+#endif
+FileName ToFileName( const std::string& utf8Path );
+
+// Whether the file system reports an entry of that name.
+bool PathExists( const FileName& name );
+
+// Opens the file for appending in binary mode, creating it when missing; null on failure.
+std::FILE* OpenForAppend( const FileName& name );
+
+// `when` as local date and time; false when the C runtime cannot convert it.
+bool LocalTime( std::time_t when, std::tm* out );
 } // namespace platform

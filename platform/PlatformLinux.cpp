@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform
 {
@@ -51,6 +52,8 @@ const ContextQueries& Queries()
 	return queries;
 }
 } // namespace
+
+const char kPathSeparator = '/';
 
 void* CurrentGLContext()
 {
@@ -145,5 +148,25 @@ std::string WideToUtf8( const std::wstring& text )
 		}
 	}
 	return out;
+}
+FileName ToFileName( const std::string& utf8Path )
+{
+	return utf8Path;
+}
+
+bool PathExists( const FileName& name )
+{
+	struct stat status;
+	return !name.empty() && stat( name.c_str(), &status ) == 0;
+}
+
+std::FILE* OpenForAppend( const FileName& name )
+{
+	return name.empty() ? nullptr : std::fopen( name.c_str(), "ab" );
+}
+
+bool LocalTime( std::time_t when, std::tm* out )
+{
+	return out && localtime_r( &when, out ) != nullptr;
 }
 } // namespace platform

@@ -2,6 +2,8 @@
 #include "platform/PlatformInternal.h"
 
 #include <GL/glew.h>
+#include <sys/stat.h>
+#include <wchar.h>
 #include <windows.h>
 
 namespace platform
@@ -20,6 +22,8 @@ std::wstring ConvertToWide( const std::string& text, UINT codePage, DWORD flags 
 	return out;
 }
 } // namespace
+
+const char kPathSeparator = '\\';
 
 void* CurrentGLContext()
 {
@@ -77,5 +81,27 @@ std::string WideToUtf8( const std::wstring& text )
 	std::string out( static_cast< size_t >( count ), '\0' );
 	WideCharToMultiByte( CP_UTF8, 0, text.data(), static_cast< int >( text.size() ), &out[ 0 ], count, nullptr, nullptr );
 	return out;
+}
+FileName ToFileName( const std::string& utf8Path )
+{
+	return Utf8ToWide( utf8Path );
+}
+
+bool PathExists( const FileName& name )
+{
+	struct _stat64 status;
+	return !name.empty() && _wstat64( name.c_str(), &status ) == 0;
+}
+
+std::FILE* OpenForAppend( const FileName& name )
+{
+	// The wide open: the narrow one would read the name in the ANSI code page and lose
+	// every character outside it (a user folder named in another script).
+	return name.empty() ? nullptr : _wfopen( name.c_str(), L"ab" );
+}
+
+bool LocalTime( std::time_t when, std::tm* out )
+{
+	return out && localtime_s( out, &when ) == 0;
 }
 } // namespace platform
