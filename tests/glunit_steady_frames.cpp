@@ -18,12 +18,21 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+// Under AddressSanitizer the sanitizer owns the allocation operators; counting is then left
+// to the ordinary build.
+#if defined( __SANITIZE_ADDRESS__ )
+#define ORV_COUNT_ALLOCATIONS 0
+#else
+#define ORV_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 std::atomic< bool > g_counting{ false };
 std::atomic< long > g_allocations{ 0 };
 } // namespace
 
+#if ORV_COUNT_ALLOCATIONS
 void* operator new( std::size_t size )
 {
 	if( g_counting.load( std::memory_order_relaxed ) )
@@ -42,6 +51,7 @@ void operator delete( void* memory, std::size_t ) noexcept
 {
 	std::free( memory );
 }
+#endif
 
 namespace
 {
@@ -99,7 +109,10 @@ TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 		for( int i = 0; i < 3; ++i )
 			process();
 		g_counting = false;
-		EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames at render scale option " << setting.renderScale;
+		if( ORV_COUNT_ALLOCATIONS )
+		{
+			EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames at render scale option " << setting.renderScale;
+		}
 		EXPECT_EQ( support::GLObjectCensus::Take(), before );
 
 		output.Release();
