@@ -120,6 +120,27 @@ vec2 vor( vec2 q )
 }
 // end VIVI helpers
 
+// Narrows [t0, t1], the heights at which a square of half width hs extruded along the
+// offset covers the pixel, along one axis: o is the offset's component on that axis, dd the
+// pixel's distance from the cell centre. A square that does not move along the axis either
+// always or never covers it there.
+void narrowSlab( float o, float dd, float hs, inout float t0, inout float t1 )
+{
+	if( abs( o ) < 1e-6 )
+	{
+		if( abs( dd ) > hs )
+		{
+			t0 = 1.0;
+			t1 = 0.0;
+		}
+		return;
+	}
+	float a0 = ( dd - hs ) / o;
+	float a1 = ( dd + hs ) / o;
+	t0 = max( t0, min( a0, a1 ) );
+	t1 = min( t1, max( a0, a1 ) );
+}
+
 // The board of raised blocks. Each of the 20 samples walks up the extrusion direction to
 // find a block whose top could reach this pixel; blocks lower on the screen stand in front,
 // so a later sample replaces the result only with a block of a strictly lower row.
@@ -151,36 +172,8 @@ void natureMain()
 		// Heights at which the extruded square covers the pixel, narrowed axis by axis.
 		float t0 = 0.0;
 		float t1 = h;
-		if( abs( off.x ) < 1e-6 )
-		{
-			if( abs( d.x ) > hs )
-			{
-				t0 = 1.0;
-				t1 = 0.0;
-			}
-		}
-		else
-		{
-			float a0 = ( d.x - hs ) / off.x;
-			float a1 = ( d.x + hs ) / off.x;
-			t0 = max( t0, min( a0, a1 ) );
-			t1 = min( t1, max( a0, a1 ) );
-		}
-		if( abs( off.y ) < 1e-6 )
-		{
-			if( abs( d.y ) > hs )
-			{
-				t0 = 1.0;
-				t1 = 0.0;
-			}
-		}
-		else
-		{
-			float a0 = ( d.y - hs ) / off.y;
-			float a1 = ( d.y + hs ) / off.y;
-			t0 = max( t0, min( a0, a1 ) );
-			t1 = min( t1, max( a0, a1 ) );
-		}
+		narrowSlab( off.x, d.x, hs, t0, t1 );
+		narrowSlab( off.y, d.y, hs, t0, t1 );
 		if( t0 > t1 )
 			continue;
 
