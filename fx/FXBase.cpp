@@ -108,8 +108,6 @@ void FXBase::Clean()
 	analysis_.Clean();
 	physics_.Clean();
 	fx::ReleaseShared( reducedTarget_ );
-	reducedWidth_ = 0;
-	reducedHeight_ = 0;
 	copyProgram_.FreeGLResources();
 	copyFailed_ = false;
 	currentInput_ = 0;
@@ -208,13 +206,7 @@ void FXBase::RunFieldPasses( const MaskSettings& mask, const FrameSizes& sizes )
 ffglex::FFGLFBO* FXBase::ChooseMainTarget( const FrameSizes& sizes )
 {
 	if( sizes.renderScale < 0.999f && EnsureCopyProgram() && fx::AcquireShared( reducedTarget_, sizes.working.width, sizes.working.height ) )
-	{
-		reducedWidth_ = sizes.working.width;
-		reducedHeight_ = sizes.working.height;
 		return reducedTarget_.Target();
-	}
-	reducedWidth_ = 0;
-	reducedHeight_ = 0;
 	return nullptr;
 }
 
@@ -225,13 +217,10 @@ void FXBase::RunMainPass( const FrameSizes& sizes, ffglex::FFGLFBO* offscreen )
 		DrawMainPass( sizes, false );
 		return;
 	}
+	// Shared targets hold another instance's frame: start from transparent black.
+	offscreen->Clear();
 	ffglex::ScopedFBOBinding targetBinding( offscreen->GetGLID() );
 	glViewport( 0, 0, sizes.working.width, sizes.working.height );
-	GLfloat previousClear[ 4 ];
-	glGetFloatv( GL_COLOR_CLEAR_VALUE, previousClear );
-	glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
-	glClear( GL_COLOR_BUFFER_BIT );
-	glClearColor( previousClear[ 0 ], previousClear[ 1 ], previousClear[ 2 ], previousClear[ 3 ] );
 	DrawMainPass( sizes, true );
 	targetBinding.EndScope();
 	glViewport( sizes.hostViewport[ 0 ], sizes.hostViewport[ 1 ], sizes.hostViewport[ 2 ], sizes.hostViewport[ 3 ] );

@@ -106,8 +106,6 @@ private:
 
 	// Reduced-size main pass and its blit.
 	fx::SharedTargetSlot reducedTarget_;
-	int reducedWidth_ = 0;
-	int reducedHeight_ = 0;
 	ffglex::FFGLShader copyProgram_;
 	bool copyFailed_ = false;
 
