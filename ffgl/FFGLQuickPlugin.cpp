@@ -89,17 +89,23 @@ std::string Plugin::CreateFragmentHeader() const
 	return header;
 }
 
-std::string Plugin::GetVertexShader() const
+std::string Plugin::QuadVertexShader( bool scaleByMaxUV )
 {
-	return "#version 410 core\n"
+	// An effect's i_uv addresses the visible part of its input texture; a plugin without an
+	// input gets the quad's own 0..1 coordinate.
+	return std::string( "#version 410 core\n" ) + ( scaleByMaxUV ? "uniform vec2 maxUV;\n" : "" ) +
 	       "layout( location = 0 ) in vec4 vPosition;\n"
 	       "layout( location = 1 ) in vec2 vUV;\n"
 	       "out vec2 i_uv;\n"
 	       "void main()\n"
 	       "{\n"
-	       "\tgl_Position = vPosition;\n"
-	       "\ti_uv = vUV;\n"
-	       "}\n";
+	       "\tgl_Position = vPosition;\n" +
+	       ( scaleByMaxUV ? "\ti_uv = vUV * maxUV;\n" : "\ti_uv = vUV;\n" ) + "}\n";
+}
+
+std::string Plugin::GetVertexShader() const
+{
+	return QuadVertexShader( false );
 }
 
 FFResult Plugin::InitGL( const FFGLViewportStruct* viewport )
@@ -164,11 +170,6 @@ float Plugin::GetFloatParameter( unsigned int index )
 char* Plugin::GetTextParameter( unsigned int )
 {
 	return nullptr;
-}
-
-void Plugin::SetSampleRate( unsigned int rate )
-{
-	CFFGLPlugin::SetSampleRate( rate );
 }
 
 void Plugin::UpdateTime()

@@ -29,7 +29,6 @@ public:
 	float GetFloatParameter( unsigned int index ) override;
 	char* GetTextParameter( unsigned int index ) override;
 	FFResult ProcessOpenGL( ProcessOpenGLStruct* frame ) override;
-	void SetSampleRate( unsigned int rate ) override;
 
 	// Called after the main program compiled / before it is released.
 	virtual FFResult Init() { return FF_SUCCESS; }
@@ -42,6 +41,8 @@ public:
 	std::string CreateFragmentHeader() const;
 	const std::string& GetFragmentShader() const { return fragmentShader_; }
 	virtual std::string GetVertexShader() const;
+	// The vertex program drawing the quad, with or without the maxUV scaling of i_uv.
+	static std::string QuadVertexShader( bool scaleByMaxUV );
 
 	// The standard uniforms and every parameter's uniform into a bound program.
 	void SendDefaultUniforms( ffglex::FFGLShader& shader );
