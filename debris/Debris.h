@@ -3,15 +3,16 @@
 // copies each, read one, write the other) with a 384 x 256 atlas of their picture tiles (two
 // copies as well); no piece data ever comes back to the CPU.
 //
-// A debris frame: Prepare before the main pass (which then draws into ColourTarget()),
-// Simulate after it (one step of every piece, the atlas refresh, the flip of the current
-// copy), then Render, which composites pieces and picture into the host's framebuffer.
+// A debris frame: EnsureTargets before the main pass (the frame driver then has the main
+// pass draw into the debris colour target, which it owns), Run after it: one step of every
+// piece, the atlas refresh, the flip of the current copy, and the render pass, which
+// composites pieces and picture into the host's framebuffer.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
-#include "ffgl/FFGLScreenQuad.h"
-#include "ffgl/FFGLShader.h"
-#include "fx/SharedTargets.h"
+#include "ffgl/FFGLFramebuffer.h"
+#include "ffgl/FFGLTexture.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
 
 #include <GL/glew.h>
 
@@ -19,26 +20,7 @@
 
 namespace debris
 {
-// What a debris frame reads besides its own state. Parameter values arrive as the host
-// sent them; the step keeps them within their ranges.
-struct DebrisFrame
-{
-	GLuint maskField = 0;
-	GLuint physicsField = 0;
-	GLuint motionField = 0; // 0 while the motion field is not maintained
-	float timeStep = 1.0f / 60.0f;
-	float amount = 0.0f;   // "Debris"
-	float collide = 1.0f;  // "Collide"
-	float ground = 1.0f;   // "Ground"
-	float inertia = 1.0f;  // "Inertia"
-	float material = 0.0f; // "Material", the option's index as a float
-	int defaultRow = 1;    // the row "Auto" stands for
-	GLuint hostFramebuffer = 0;
-	GLint hostViewport[ 4 ] = { 0, 0, 0, 0 };
-	const ffglex::FFGLScreenQuad* quad = nullptr;
-};
-
-class Debris
+class Debris : public pass::Subsystem
 {
 public:
 	static const int kPieces = 96;
@@ -47,26 +29,34 @@ public:
 	static const int kAtlasHeight = 256;
 
 	Debris();
+	// The program slots point into this object's texts.
+	Debris( const Debris& ) = delete;
+	Debris& operator=( const Debris& ) = delete;
 
-	// Makes everything a debris frame at this working size needs: the three programs on
-	// first need (a failed build keeps the debris off until Clean), the shared colour target
-	// of the working size, the state and atlas textures cleared at creation. False: this frame
-	// goes without debris. A change of working size keeps every piece.
-	bool Prepare( int workingWidth, int workingHeight );
-	// The target the main pass draws into in a debris frame; valid after Prepare succeeded.
-	ffglex::FFGLFBO* ColourTarget() const { return colourTarget_.Target(); }
+	// The row "Auto" stands for: the effect's default material row.
+	void SetDefaultMaterialRow( int row ) { defaultRow_ = row; }
 
+	// When the parameters ask for debris: the three programs on first need (a failed build
+	// keeps the debris off until Clean) and the state and atlas textures, cleared at
+	// creation. Always true: a frame goes on without debris; Ready() tells whether it runs.
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// The debris runs this frame: its parameters ask for it and everything is prepared.
+	bool Ready() const { return ready_; }
+
+	// Simulate, then Render, when Ready() and the main pass drew `frame.debrisPicture`.
+	void Run( pass::FrameContext& frame ) override;
+	void Clean() override;
+
+	// The two halves of Run, on their own for tests.
 	// One step of every piece, the atlas refresh and the flip of the current copy.
-	void Simulate( const DebrisFrame& frame );
-	// The effect's picture with the pieces, into the host's framebuffer at its viewport.
-	void Render( const DebrisFrame& frame );
+	void Simulate( const pass::FrameContext& frame );
+	// The picture with the pieces, into the host's framebuffer at its viewport.
+	void Render( const pass::FrameContext& frame );
 
-	void Clean();
-
-	bool Failed() const { return failed_; }
-	// The current copies, for tests and diagnostics.
-	GLuint StateTexture( int index ) const { return state_[ current_ ][ index ]; }
-	GLuint AtlasTexture() const { return atlas_[ current_ ]; }
+	// The current copies and the clocks, for tests and diagnostics.
+	GLuint StateTexture( int index ) const { return state_[ current_ ][ index ].GetGLID(); }
+	GLuint AtlasTexture() const { return atlas_[ current_ ].GetGLID(); }
+	bool ProgramsFailed() const { return simulateProgram_.Failed() || renderProgram_.Failed() || atlasProgram_.Failed(); }
 	float Clock() const { return clock_; }
 	unsigned int FrameCounter() const { return frameCounter_; }
 
@@ -74,28 +64,31 @@ private:
 	bool BuildPrograms();
 	bool CreateTextures();
 	void ReleaseTextures();
-	bool ResourcesComplete() const;
+	bool TexturesComplete() const;
 
-	std::string simulateText_;
-	std::string atlasText_;
-	std::string renderText_;
-	ffglex::FFGLShader simulateProgram_;
-	ffglex::FFGLShader renderProgram_;
-	ffglex::FFGLShader atlasProgram_;
-	bool failed_ = false;
+	// Texts first: the slots below keep pointers into them.
+	const std::string simulateText_;
+	const std::string renderText_;
+	const std::string atlasText_;
+	pass::ProgramSlot simulateProgram_;
+	pass::ProgramSlot renderProgram_;
+	pass::ProgramSlot atlasProgram_;
+	int defaultRow_ = 0;
 
-	fx::SharedTargetSlot colourTarget_;
-	GLuint state_[ 2 ][ kStateTextures ] = {};
-	GLuint atlas_[ 2 ] = {};
-	// Per copy: the four state textures as the colour attachments of one framebuffer, and
-	// the atlas in a framebuffer of its own.
-	GLuint stateFramebuffer_[ 2 ] = {};
-	GLuint atlasFramebuffer_[ 2 ] = {};
+	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
+	ffglex::Texture2D atlas_[ 2 ];
+	// Per copy: its four state textures as the colour attachments of one framebuffer, and
+	// its atlas in a framebuffer of its own.
+	ffglex::Framebuffer stateTarget_[ 2 ];
+	ffglex::Framebuffer atlasTarget_[ 2 ];
+	ffglex::Framebuffer host_;
 	int current_ = 0;
+	bool ready_ = false;
+	// The working size of the last preparation: the pieces' aspect.
 	int width_ = 0;
 	int height_ = 0;
 
-	// Chosen by the frame's Simulate, used by its Render.
+	// Chosen by a frame's Simulate, used by its Render.
 	int row_ = 0;
 	float timeStep_ = 1.0f / 60.0f;
 	float clock_ = 0.0f;

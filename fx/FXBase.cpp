@@ -14,6 +14,7 @@ FXBase::~FXBase() = default;
 void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind )
 {
 	defaultMaterialRow_ = std::min( 9, std::max( 0, materialRow ) );
+	debris_.SetDefaultMaterialRow( defaultMaterialRow_ );
 	want3D_ = want3D;
 
 	// An effect that declares its own "Motion_Sens" owns its motion controls.
@@ -70,6 +71,7 @@ void FXBase::Clean()
 {
 	analysis_.Clean();
 	output_.Clean();
+	debris_.Clean();
 	perfLog_.Release();
 }
 
@@ -116,13 +118,16 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	fx::OpenSegment( fx::kSegmentState );
 
 	fx::OpenSegment( fx::kSegmentMain );
-	const ffglex::Framebuffer& target = output_.Begin( frame );
+	debris_.EnsureTargets( frame );
+	const ffglex::Framebuffer& target = output_.Begin( frame, debris_.Ready() );
 	DrawMainPass( frame, target, output_.DrawsOffscreen() );
 
 	fx::OpenSegment( fx::kSegmentBlit );
 	output_.Finish( frame );
 
 	fx::OpenSegment( fx::kSegmentDebris );
+	frame.debrisPicture = output_.DebrisPicture();
+	debris_.Run( frame );
 
 	fx::FinishPassTiming();
 	perfLog_.FinishPerfSample( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], frame.renderScale );

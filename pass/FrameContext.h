@@ -73,6 +73,9 @@ struct AnalysisResults
 	bool stabiliseRestarted = false;
 	GLuint maskField = 0;
 	GLuint physicsField = 0;
+	// This frame's physics time step (the host-time difference clamped to 1/240..1/15 s),
+	// the step of every later stage that integrates over time.
+	float timeStep = 1.0f / 60.0f;
 	// 0 unless the large-output low-pass ran this frame.
 	GLuint inertiaField = 0;
 };
@@ -116,6 +119,10 @@ struct FrameContext
 	// Motion detection limits the effect to what moves: it needs consecutive stabilised
 	// frames, so the stabilisation runs whatever the mask settings say.
 	bool motionActive = false;
+
+	// The main pass's picture when it drew into the debris colour target, for the debris to
+	// composite into the host's framebuffer; 0 in a frame without debris.
+	GLuint debrisPicture = 0;
 
 	// The full-target quad every pass draws.
 	const ffglex::FFGLScreenQuad* quad = nullptr;

@@ -96,11 +96,14 @@ protected:
 		support::GLContextTest::SetUp();
 		ASSERT_TRUE( platform::LoadGLEntryPoints() );
 		ASSERT_TRUE( quad_.Initialise() );
-		maskField_ = CreateFloatTexture( kWidth, kHeight );
-		physicsField_ = CreateFloatTexture( kWidth, kHeight );
+		maskField_ = CreateTexture( kWidth, kHeight, GL_RGBA32F );
+		physicsField_ = CreateTexture( kWidth, kHeight, GL_RGBA32F );
+		picture_ = CreateTexture( kWidth, kHeight, GL_RGBA8 );
 		SetSubject( true );
 		SetBodyVelocity( 0.0f, 0.0f );
-		ASSERT_TRUE( debris_.Prepare( kWidth, kHeight ) );
+		debris_.SetDefaultMaterialRow( kSolidRow );
+		ASSERT_TRUE( debris_.EnsureTargets( Frame( kSolid, 1.0f ) ) );
+		ASSERT_TRUE( debris_.Ready() );
 		FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.8f, 0.5f, 0.2f, 1.0f }; } );
 	}
 
@@ -110,15 +113,16 @@ protected:
 		quad_.Release();
 		glDeleteTextures( 1, &maskField_ );
 		glDeleteTextures( 1, &physicsField_ );
+		glDeleteTextures( 1, &picture_ );
 		support::GLContextTest::TearDown();
 	}
 
-	static GLuint CreateFloatTexture( int width, int height )
+	static GLuint CreateTexture( int width, int height, GLenum format )
 	{
 		GLuint texture = 0;
 		glGenTextures( 1, &texture );
 		glBindTexture( GL_TEXTURE_2D, texture );
-		glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr );
+		glTexImage2D( GL_TEXTURE_2D, 0, static_cast< GLint >( format ), width, height, 0, GL_RGBA, GL_FLOAT, nullptr );
 		glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
 		glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
 		glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
@@ -178,22 +182,23 @@ protected:
 		Upload( physicsField_, kWidth, kHeight, GL_FLOAT, texels.data() );
 	}
 
-	// The effect's picture in the debris colour target: premultiplied RGBA from uv.
+	// The effect's picture, as the main pass leaves it in the debris colour target:
+	// premultiplied RGBA8 from uv.
 	template< typename Colour >
 	void FillPicture( Colour colour )
 	{
-		picture_.assign( size_t( kWidth ) * kHeight * 4, 0 );
+		pictureTexels_.assign( size_t( kWidth ) * kHeight * 4, 0 );
 		for( int y = 0; y < kHeight; ++y )
 		{
 			for( int x = 0; x < kWidth; ++x )
 			{
 				const std::array< float, 4 > c = colour( ( float( x ) + 0.5f ) / kWidth, ( float( y ) + 0.5f ) / kHeight );
 				for( int k = 0; k < 4; ++k )
-					picture_[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 + size_t( k ) ] =
+					pictureTexels_[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 + size_t( k ) ] =
 						static_cast< uint8_t >( std::lround( std::min( 1.0f, std::max( 0.0f, c[ size_t( k ) ] ) ) * 255.0f ) );
 			}
 		}
-		Upload( debris_.ColourTarget()->GetTextureHandle(), kWidth, kHeight, GL_UNSIGNED_BYTE, picture_.data() );
+		Upload( picture_, kWidth, kHeight, GL_UNSIGNED_BYTE, pictureTexels_.data() );
 	}
 
 	std::vector< Piece > ReadPieces() const
@@ -234,20 +239,26 @@ protected:
 			Upload( debris_.StateTexture( k ), kPieces, 1, GL_FLOAT, s[ k ].data() );
 	}
 
-	debris::DebrisFrame Frame( float material, float amount = 0.0f ) const
+	// A debris frame at the working size; the parameters at their defaults but "Material"
+	// and "Debris" (0: nothing spawns, only planted pieces move).
+	pass::FrameContext Frame( float material, float amount = 0.0f ) const
 	{
-		debris::DebrisFrame frame;
-		frame.maskField = maskField_;
-		frame.physicsField = physicsField_;
-		frame.timeStep = 1.0f / 60.0f;
-		frame.amount = amount;
-		frame.material = material;
-		frame.defaultRow = kSolidRow;
+		pass::FrameContext frame;
+		frame.working = pass::Size{ kWidth, kHeight };
+		frame.settings.material = material;
+		frame.settings.debris = amount;
+		frame.settings.collide = 1.0f;
+		frame.settings.ground = 1.0f;
+		frame.settings.inertia = 1.0f;
+		frame.analysis.maskField = maskField_;
+		frame.analysis.physicsField = physicsField_;
+		frame.analysis.timeStep = 1.0f / 60.0f;
+		frame.debrisPicture = picture_;
 		frame.quad = &quad_;
 		return frame;
 	}
 
-	void Steps( const debris::DebrisFrame& frame, int count )
+	void Steps( const pass::FrameContext& frame, int count )
 	{
 		for( int i = 0; i < count; ++i )
 			debris_.Simulate( frame );
@@ -255,7 +266,7 @@ protected:
 
 	// The render pass into a float "host" framebuffer of the working size (so every output
 	// pixel is one picture texel, unfiltered); answers its RGBA floats.
-	std::vector< float > RenderToHost( debris::DebrisFrame frame, GLenum format = GL_RGBA32F )
+	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F )
 	{
 		GLuint texture = 0;
 		GLuint framebuffer = 0;
@@ -283,7 +294,7 @@ protected:
 	// The picture texel at output pixel (x, y), clamped to valid premultiplied colour.
 	std::array< float, 4 > PictureClamped( int x, int y ) const
 	{
-		const uint8_t* t = &picture_[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+		const uint8_t* t = &pictureTexels_[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
 		const float a = t[ 3 ] / 255.0f;
 		return { std::min( t[ 0 ] / 255.0f, a ), std::min( t[ 1 ] / 255.0f, a ), std::min( t[ 2 ] / 255.0f, a ), a };
 	}
@@ -292,7 +303,8 @@ protected:
 	debris::Debris debris_;
 	GLuint maskField_ = 0;
 	GLuint physicsField_ = 0;
-	std::vector< uint8_t > picture_;
+	GLuint picture_ = 0;
+	std::vector< uint8_t > pictureTexels_;
 };
 
 const float* PixelAt( const std::vector< float >& pixels, int x, int y )
@@ -452,9 +464,9 @@ TEST_F( DebrisTest, OnePieceFollowsTheClosedFormAtAnyFrameRate )
 	for( int framesPerSecond : { 60, 30, 240 } )
 	{
 		PlantPieces( { start } );
-		debris::DebrisFrame frame = Frame( kSolid );
-		frame.collide = 0.0f;
-		frame.timeStep = 1.0f / float( framesPerSecond );
+		pass::FrameContext frame = Frame( kSolid );
+		frame.settings.collide = 0.0f;
+		frame.analysis.timeStep = 1.0f / float( framesPerSecond );
 		Steps( frame, int( seconds * framesPerSecond ) );
 		const Piece p = ReadPieces()[ 0 ];
 		const double k = std::exp( -seconds / tau );
@@ -492,8 +504,8 @@ TEST_F( DebrisTest, CollisionsHappenOnlyWithCollideAndAMaterialThatCollides )
 	{
 		SCOPED_TRACE( "material " + std::to_string( c.material ) + ", Collide " + std::to_string( c.collide ) );
 		PlantPieces( { intoBody, onFloor, atWall } );
-		debris::DebrisFrame frame = Frame( c.material );
-		frame.collide = c.collide;
+		pass::FrameContext frame = Frame( c.material );
+		frame.settings.collide = c.collide;
 		debris_.Simulate( frame );
 		const std::vector< Piece > p = ReadPieces();
 		if( c.collides )
@@ -543,8 +555,8 @@ TEST_F( DebrisTest, WithoutGroundPiecesFallOutAndDieBelowTheFrame )
 		Piece p = LivingPiece( 0.2f, 0.1f );
 		p.lifeS = 1.4f; // 3 s of life: age does not end it first
 		PlantPieces( { p } );
-		debris::DebrisFrame frame = Frame( kSolid );
-		frame.ground = c.ground;
+		pass::FrameContext frame = Frame( kSolid );
+		frame.settings.ground = c.ground;
 		float lowest = 1.0f;
 		bool diedBelow = false;
 		for( int i = 0; i < 90 && !diedBelow; ++i )
@@ -628,11 +640,11 @@ TEST_F( DebrisTest, APieceWhoseStateIsNotFiniteDies )
 TEST_F( DebrisTest, HostileParametersKeepEveryPieceFinite )
 {
 	SetBodyVelocity( 1.5f, -0.7f );
-	debris::DebrisFrame frame = Frame( 1e9f, 1e30f );
-	frame.collide = kNaN;
-	frame.ground = -kInf;
-	frame.inertia = kInf;
-	frame.timeStep = kNaN;
+	pass::FrameContext frame = Frame( 1e9f, 1e30f );
+	frame.settings.collide = kNaN;
+	frame.settings.ground = -kInf;
+	frame.settings.inertia = kInf;
+	frame.analysis.timeStep = kNaN;
 	for( int i = 0; i < 20; ++i )
 	{
 		debris_.Simulate( frame );
@@ -641,6 +653,53 @@ TEST_F( DebrisTest, HostileParametersKeepEveryPieceFinite )
 	}
 	const std::vector< float > pixels = RenderToHost( frame, GL_RGBA16F );
 	EXPECT_EQ( CountInvalid( pixels ), 0u );
+}
+
+TEST_F( DebrisTest, PiecesSurviveAWorkingSizeChangeAndAMaterialChange )
+{
+	SetBodyVelocity( 1.0f, 0.0f );
+	debris_.Simulate( Frame( kSolid, 1.0f ) );
+	const std::vector< Piece > before = ReadPieces();
+	ASSERT_FALSE( Living( before ).empty() );
+
+	// A new working size prepares again without touching the state.
+	pass::FrameContext resized = Frame( kSolid, 1.0f );
+	resized.working = pass::Size{ 96, 200 };
+	ASSERT_TRUE( debris_.EnsureTargets( resized ) );
+	ASSERT_TRUE( debris_.Ready() );
+	const std::vector< Piece > after = ReadPieces();
+	for( int i = 0; i < kPieces; ++i )
+		EXPECT_EQ( after[ size_t( i ) ].life, before[ size_t( i ) ].life ) << "piece " << i;
+	ASSERT_TRUE( debris_.EnsureTargets( Frame( kSolid, 1.0f ) ) );
+
+	// Another material: the living fly on under its constants, none dies of the switch.
+	SetBodyVelocity( 0.0f, 0.0f );
+	debris_.Simulate( Frame( 10.0f /* "Sand Dust" */, 0.0f ) );
+	const std::vector< Piece > switched = ReadPieces();
+	for( int i = 0; i < kPieces; ++i )
+	{
+		if( before[ size_t( i ) ].life > 0.0f )
+		{
+			EXPECT_GT( switched[ size_t( i ) ].life, 0.9f ) << "piece " << i;
+		}
+	}
+}
+
+TEST_F( DebrisTest, NoMaterialOrNoAmountLeavesTheDebrisOff )
+{
+	struct Case
+	{
+		float material;
+		float amount;
+		bool ready;
+	};
+	const Case cases[] = { { 0.0f, 1.0f, false }, { kNaN, 1.0f, false }, { kSolid, 0.001f, false },
+		                   { kSolid, kNaN, false },  { 1.0f, 0.002f, true },  { 1e9f, 1e30f, true } };
+	for( const Case& c : cases )
+	{
+		EXPECT_TRUE( debris_.EnsureTargets( Frame( c.material, c.amount ) ) ) << "a frame always goes on";
+		EXPECT_EQ( debris_.Ready(), c.ready ) << c.material << ", " << c.amount;
+	}
 }
 
 // ---------------------------------------------------------------------------------------
@@ -719,7 +778,7 @@ TEST_F( DebrisTest, APieceBornThisFrameIsDrawnFromThisFramesTile )
 	auto colour = []( float u, float v ) { return std::array< float, 4 >{ 0.6f * u, 0.6f * v, 0.3f, 0.6f }; };
 	FillPicture( colour );
 	SetBodyVelocity( 1.0f, 0.0f );
-	const debris::DebrisFrame frame = Frame( kSolid, 1.0f );
+	const pass::FrameContext frame = Frame( kSolid, 1.0f );
 	debris_.Simulate( frame );
 	const std::vector< Piece > pieces = ReadPieces();
 	const std::vector< float > atlas = ReadFloats( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight );
