@@ -34,26 +34,35 @@ Debris::Debris() :
 	simulateText_( DebrisText( kGlsl_debris_simulate ) ),
 	renderText_( DebrisText( kGlsl_debris_render ) ),
 	atlasText_( DebrisText( kGlsl_debris_atlas ) ),
+	binText_( DebrisText( kGlsl_debris_bins ) ),
 	simulateProgram_( "debris simulation", kGlsl_quad_vertex, simulateText_.c_str() ),
 	renderProgram_( "debris render", kGlsl_quad_vertex, renderText_.c_str() ),
-	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() )
+	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() ),
+	binProgram_( "debris bins", kGlsl_quad_vertex, binText_.c_str() )
 {
 }
 
 bool Debris::BuildPrograms()
 {
-	if( simulateProgram_.IsReady() && renderProgram_.IsReady() && atlasProgram_.IsReady() )
+	pass::ProgramSlot* const slots[] = { &simulateProgram_, &renderProgram_, &atlasProgram_, &binProgram_ };
+	bool ready = true;
+	for( pass::ProgramSlot* slot : slots )
+		ready = ready && slot->IsReady();
+	if( ready )
 		return true;
 	if( ProgramsFailed() )
 		return false;
-	if( simulateProgram_.EnsureBuilt() && renderProgram_.EnsureBuilt() && atlasProgram_.EnsureBuilt() )
-		return true;
-	// All three or none; the failed flag of the one that failed keeps the debris off until
-	// Clean releases the slots.
-	simulateProgram_.Program().FreeGLResources();
-	renderProgram_.Program().FreeGLResources();
-	atlasProgram_.Program().FreeGLResources();
-	return false;
+	for( pass::ProgramSlot* slot : slots )
+	{
+		if( slot->EnsureBuilt() )
+			continue;
+		// All or none; the failed flag of the one that failed keeps the debris off until
+		// Clean releases the slots.
+		for( pass::ProgramSlot* built : slots )
+			built->Program().FreeGLResources();
+		return false;
+	}
+	return true;
 }
 
 bool Debris::TexturesComplete() const
@@ -63,7 +72,7 @@ bool Debris::TexturesComplete() const
 		if( !stateTarget_[ copy ].IsValid() || !atlasTarget_[ copy ].IsValid() )
 			return false;
 	}
-	return true;
+	return binTarget_.IsValid();
 }
 
 bool Debris::EnsureTargets( const pass::FrameContext& frame )
@@ -94,6 +103,7 @@ bool Debris::CreateTextures()
 			created = state_[ copy ][ k ].Create( kPieces, 1, GL_RGBA32F, exact );
 		created = created && atlas_[ copy ].Create( kAtlasWidth, kAtlasHeight, GL_RGBA8 );
 	}
+	created = created && bins_.Create( kBinColumns, kBinRows, GL_RGBA32UI, exact );
 	for( int copy = 0; copy < 2 && created; ++copy )
 	{
 		const ffglex::Texture2D* state[ kStateTextures ] = { &state_[ copy ][ 0 ], &state_[ copy ][ 1 ], &state_[ copy ][ 2 ],
@@ -101,6 +111,7 @@ bool Debris::CreateTextures()
 		created = stateTarget_[ copy ].Create( state, kStateTextures, "debris state" ) == ffglex::FramebufferStatus::kComplete &&
 		          atlasTarget_[ copy ].Create( { &atlas_[ copy ] }, "debris atlas" ) == ffglex::FramebufferStatus::kComplete;
 	}
+	created = created && binTarget_.Create( { &bins_ }, "debris bins" ) == ffglex::FramebufferStatus::kComplete;
 	if( !created )
 	{
 		ReleaseTextures();
@@ -126,6 +137,8 @@ void Debris::ReleaseTextures()
 			texture.Release();
 		atlas_[ copy ].Release();
 	}
+	binTarget_.Release();
+	bins_.Release();
 	current_ = 0;
 }
 
@@ -213,11 +226,41 @@ void Debris::Simulate( const pass::FrameContext& frame )
 
 void Debris::Render( const pass::FrameContext& frame )
 {
+	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram_.IsReady() || !binProgram_.IsReady() ||
+	    width_ <= 0 || height_ <= 0 )
+		return;
+	const Material& material = kMaterials[ row_ ];
+	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
+	const ffglex::Texture2D* state = state_[ current_ ];
+	const float columns = static_cast< float >( kBinColumns );
+	const float rows = static_cast< float >( kBinRows );
+
+	pass::DrawPass( binTarget_, binProgram_, *frame.quad,
+	                { { "s0Tex", state[ 0 ].GetGLID(), 0 },
+	                  { "s1Tex", state[ 1 ].GetGLID(), 1 },
+	                  { "s2Tex", state[ 2 ].GetGLID(), 2 },
+	                  { "s3Tex", state[ 3 ].GetGLID(), 3 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "binCount", columns, rows );
+		                program.Set( "lastDt", timeStep_ );
+		                program.Set( "aspect", aspect );
+		                program.Set( "mStretch", material.mStretch );
+		                program.Set( "mExpand", material.mExpand );
+		                program.Set( "mFlutA", material.mFlutA );
+	                } );
+	RenderPass( frame );
+}
+
+void Debris::RenderPass( const pass::FrameContext& frame )
+{
 	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram_.IsReady() || width_ <= 0 || height_ <= 0 )
 		return;
 	const Material& material = kMaterials[ row_ ];
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
+	const float columns = static_cast< float >( kBinColumns );
+	const float rows = static_cast< float >( kBinRows );
 	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
 	pass::DrawPass( host_, renderProgram_, *frame.quad,
 	                { { "fxTex", frame.debrisPicture, 0 },
@@ -225,9 +268,11 @@ void Debris::Render( const pass::FrameContext& frame )
 	                  { "s0Tex", state[ 0 ].GetGLID(), 2 },
 	                  { "s1Tex", state[ 1 ].GetGLID(), 3 },
 	                  { "s2Tex", state[ 2 ].GetGLID(), 4 },
-	                  { "s3Tex", state[ 3 ].GetGLID(), 5 } },
+	                  { "s3Tex", state[ 3 ].GetGLID(), 5 },
+	                  { "binTex", bins_.GetGLID(), 6 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
+		                program.Set( "binCount", columns, rows );
 		                program.Set( "lastDt", timeStep_ );
 		                program.Set( "aspect", aspect );
 		                program.Set( "ptime", clock_ );
@@ -250,6 +295,7 @@ void Debris::Clean()
 	simulateProgram_.Release();
 	renderProgram_.Release();
 	atlasProgram_.Release();
+	binProgram_.Release();
 	ready_ = false;
 	width_ = 0;
 	height_ = 0;

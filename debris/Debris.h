@@ -27,6 +27,9 @@ public:
 	static const int kStateTextures = 4;
 	static const int kAtlasWidth = 384;
 	static const int kAtlasHeight = 256;
+	// The grid over the output whose cells list the pieces that can touch them.
+	static const int kBinColumns = 64;
+	static const int kBinRows = 64;
 
 	Debris();
 	// The program slots point into this object's texts.
@@ -36,7 +39,7 @@ public:
 	// The row "Auto" stands for: the effect's default material row.
 	void SetDefaultMaterialRow( int row ) { defaultRow_ = row; }
 
-	// When the parameters ask for debris: the three programs on first need (a failed build
+	// When the parameters ask for debris: the programs on first need (a failed build
 	// keeps the debris off until Clean) and the state and atlas textures, cleared at
 	// creation. Always true: a frame goes on without debris; Ready() tells whether it runs.
 	bool EnsureTargets( const pass::FrameContext& frame ) override;
@@ -50,13 +53,20 @@ public:
 	// The two halves of Run, on their own for tests.
 	// One step of every piece, the atlas refresh and the flip of the current copy.
 	void Simulate( const pass::FrameContext& frame );
-	// The picture with the pieces, into the host's framebuffer at its viewport.
+	// The binning of the pieces over the output, then the picture with the pieces, into the
+	// host's framebuffer at its viewport.
 	void Render( const pass::FrameContext& frame );
+	// The render pass alone, on the bins as they are (tests fill them by hand).
+	void RenderPass( const pass::FrameContext& frame );
 
 	// The current copies and the clocks, for tests and diagnostics.
 	GLuint StateTexture( int index ) const { return state_[ current_ ][ index ].GetGLID(); }
 	GLuint AtlasTexture() const { return atlas_[ current_ ].GetGLID(); }
-	bool ProgramsFailed() const { return simulateProgram_.Failed() || renderProgram_.Failed() || atlasProgram_.Failed(); }
+	GLuint BinTexture() const { return bins_.GetGLID(); }
+	bool ProgramsFailed() const
+	{
+		return simulateProgram_.Failed() || renderProgram_.Failed() || atlasProgram_.Failed() || binProgram_.Failed();
+	}
 	float Clock() const { return clock_; }
 	unsigned int FrameCounter() const { return frameCounter_; }
 
@@ -70,9 +80,11 @@ private:
 	const std::string simulateText_;
 	const std::string renderText_;
 	const std::string atlasText_;
+	const std::string binText_;
 	pass::ProgramSlot simulateProgram_;
 	pass::ProgramSlot renderProgram_;
 	pass::ProgramSlot atlasProgram_;
+	pass::ProgramSlot binProgram_;
 	int defaultRow_ = 0;
 
 	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
@@ -81,6 +93,9 @@ private:
 	// its atlas in a framebuffer of its own.
 	ffglex::Framebuffer stateTarget_[ 2 ];
 	ffglex::Framebuffer atlasTarget_[ 2 ];
+	// Written by every Render before the render pass reads it: never cleared.
+	ffglex::Texture2D bins_;
+	ffglex::Framebuffer binTarget_;
 	ffglex::Framebuffer host_;
 	int current_ = 0;
 	bool ready_ = false;

@@ -266,7 +266,9 @@ protected:
 
 	// The render pass into a float "host" framebuffer of the working size (so every output
 	// pixel is one picture texel, unfiltered); answers its RGBA floats.
-	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F )
+	// everyPiece: the render pass visits all 96 pieces at every pixel (every cell lists
+	// every piece) instead of the binning's choice.
+	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F, bool everyPiece = false )
 	{
 		GLuint texture = 0;
 		GLuint framebuffer = 0;
@@ -283,7 +285,18 @@ protected:
 		frame.hostFramebuffer = framebuffer;
 		frame.hostViewport[ 2 ] = kWidth;
 		frame.hostViewport[ 3 ] = kHeight;
-		debris_.Render( frame );
+		if( everyPiece )
+		{
+			const std::vector< GLuint > all( size_t( debris::Debris::kBinColumns ) * debris::Debris::kBinRows * 4, 0xFFFFFFFFu );
+			glBindTexture( GL_TEXTURE_2D, debris_.BinTexture() );
+			glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
+			glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, debris::Debris::kBinColumns, debris::Debris::kBinRows, GL_RGBA_INTEGER,
+			                 GL_UNSIGNED_INT, all.data() );
+			glBindTexture( GL_TEXTURE_2D, 0 );
+			debris_.RenderPass( frame );
+		}
+		else
+			debris_.Render( frame );
 		glBindFramebuffer( GL_FRAMEBUFFER, 0 );
 		std::vector< float > pixels = ReadFloats( texture, kWidth, kHeight );
 		glDeleteFramebuffers( 1, &framebuffer );
@@ -768,6 +781,31 @@ TEST_F( DebrisTest, APieceInFrontCoversThePictureAndOneBehindHidesBehindIt )
 		}
 		EXPECT_FLOAT_EQ( centre[ 3 ], 1.0f );
 		EXPECT_EQ( CountInvalid( pixels ), 0u );
+	}
+}
+
+// The render visits only the pieces its cell lists. Against a render that visits every
+// piece at every pixel, for every shape and its own stretch, growth, flutter and grid, with
+// pieces in flight, in front, behind and on the floor: the same picture, but for floor
+// shadow tails below 1e-4 that the binning leaves out.
+TEST_F( DebrisTest, TheBinnedRenderDrawsWhatEveryPieceDraws )
+{
+	FillPicture( []( float u, float v ) { return std::array< float, 4 >{ 0.5f * u, 0.4f * v, 0.3f, u < 0.5f ? 0.7f : 1.0f }; } );
+	SetBodyVelocity( 1.2f, 0.6f );
+	const float materials[] = { kFragment, kSolid, 4.0f /* "Leaf Paper" */, kWater, kGasFire, kLight, kSparks, 10.0f, 11.0f };
+	for( float material : materials )
+	{
+		SCOPED_TRACE( "material " + std::to_string( material ) );
+		PlantPieces( {} );
+		Steps( Frame( material, 1.0f ), 20 );
+		ASSERT_GT( Living( ReadPieces() ).size(), 10u );
+		const std::vector< float > binned = RenderToHost( Frame( material ) );
+		const std::vector< float > everything = RenderToHost( Frame( material ), GL_RGBA32F, true );
+		float largest = 0.0f;
+		for( size_t i = 0; i < binned.size(); ++i )
+			largest = std::max( largest, std::fabs( binned[ i ] - everything[ i ] ) );
+		EXPECT_LT( largest, 1e-4f );
+		EXPECT_EQ( CountInvalid( binned ), 0u );
 	}
 }
 
