@@ -66,14 +66,19 @@ TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 		unsigned int width;
 		unsigned int height;
 		float renderScale; // option index
+		float material;    // option index
 	};
-	// Full size into the host's framebuffer, and "50%" through the shared target and blit.
-	for( const Setting& setting : { Setting{ 160, 90, 1.0f }, Setting{ 160, 90, 3.0f } } )
+	// Full size into the host's framebuffer, "50%" through the shared target and blit, and
+	// debris frames at both ("Water" drips even from a still subject, so pieces live).
+	const Setting settings[] = { { 160, 90, 1.0f, 0.0f }, { 160, 90, 3.0f, 0.0f }, { 160, 90, 1.0f, 5.0f }, { 160, 90, 3.0f, 3.0f } };
+	for( const Setting& setting : settings )
 	{
 		const FFGLViewportStruct viewport{ 0, 0, setting.width, setting.height };
 		VIVI_Dravik effect;
 		ASSERT_EQ( effect.InitGL( &viewport ), FF_SUCCESS );
 		ASSERT_EQ( effect.SetFloatParameter( 21, setting.renderScale ), FF_SUCCESS );
+		ASSERT_EQ( effect.SetFloatParameter( 15, setting.material ), FF_SUCCESS );
+		ASSERT_EQ( effect.SetFloatParameter( 12, 1.0f ), FF_SUCCESS );
 
 		host::InputTexture input;
 		ASSERT_TRUE( input.Create( 160, 90, 256, 128 ) );
@@ -111,7 +116,8 @@ TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 		g_counting = false;
 		if( ORV_COUNT_ALLOCATIONS )
 		{
-			EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames at render scale option " << setting.renderScale;
+			EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames at render scale option " << setting.renderScale
+			                                     << ", material option " << setting.material;
 		}
 		EXPECT_EQ( support::GLObjectCensus::Take(), before );
 
