@@ -28,23 +28,37 @@ std::string DebrisText( const char* program )
 {
 	return std::string( kGlsl_debris_common ) + program;
 }
+
+std::string RenderText( int shape )
+{
+	return std::string( kGlsl_debris_common ) + "#define DEBRIS_SHAPE " + std::to_string( shape ) + "\n" + kGlsl_debris_render;
+}
 } // namespace
 
 Debris::Debris() :
 	simulateText_( DebrisText( kGlsl_debris_simulate ) ),
-	renderText_( DebrisText( kGlsl_debris_render ) ),
+	renderTexts_{ RenderText( 0 ), RenderText( 1 ), RenderText( 2 ), RenderText( 3 ), RenderText( 4 ),
+		          RenderText( 5 ), RenderText( 6 ), RenderText( 7 ), RenderText( 8 ) },
 	atlasText_( DebrisText( kGlsl_debris_atlas ) ),
 	binText_( DebrisText( kGlsl_debris_bins ) ),
 	simulateProgram_( "debris simulation", kGlsl_quad_vertex, simulateText_.c_str() ),
-	renderProgram_( "debris render", kGlsl_quad_vertex, renderText_.c_str() ),
+	renderPrograms_{ { "debris render (shard)", kGlsl_quad_vertex, renderTexts_[ 0 ].c_str() },
+		             { "debris render (polygon)", kGlsl_quad_vertex, renderTexts_[ 1 ].c_str() },
+		             { "debris render (leaf)", kGlsl_quad_vertex, renderTexts_[ 2 ].c_str() },
+		             { "debris render (drop)", kGlsl_quad_vertex, renderTexts_[ 3 ].c_str() },
+		             { "debris render (cloud)", kGlsl_quad_vertex, renderTexts_[ 4 ].c_str() },
+		             { "debris render (light)", kGlsl_quad_vertex, renderTexts_[ 5 ].c_str() },
+		             { "debris render (spark)", kGlsl_quad_vertex, renderTexts_[ 6 ].c_str() },
+		             { "debris render (grain)", kGlsl_quad_vertex, renderTexts_[ 7 ].c_str() },
+		             { "debris render (pixel block)", kGlsl_quad_vertex, renderTexts_[ 8 ].c_str() } },
 	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() ),
 	binProgram_( "debris bins", kGlsl_quad_vertex, binText_.c_str() )
 {
 }
 
-bool Debris::BuildPrograms()
+bool Debris::BuildPrograms( int shape )
 {
-	pass::ProgramSlot* const slots[] = { &simulateProgram_, &renderProgram_, &atlasProgram_, &binProgram_ };
+	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &binProgram_, &renderPrograms_[ shape ] };
 	bool ready = true;
 	for( pass::ProgramSlot* slot : slots )
 		ready = ready && slot->IsReady();
@@ -60,6 +74,8 @@ bool Debris::BuildPrograms()
 		// Clean releases the slots.
 		for( pass::ProgramSlot* built : slots )
 			built->Program().FreeGLResources();
+		for( pass::ProgramSlot& built : renderPrograms_ )
+			built.Program().FreeGLResources();
 		return false;
 	}
 	return true;
@@ -79,12 +95,13 @@ bool Debris::EnsureTargets( const pass::FrameContext& frame )
 {
 	const MaterialChoice choice = ChooseMaterial( frame.settings.material, defaultRow_ );
 	ready_ = choice.debrisOn && frame.settings.debris > 0.001f && frame.working.width > 0 && frame.working.height > 0 &&
-	         BuildPrograms() && ( TexturesComplete() || CreateTextures() );
+	         BuildPrograms( kMaterials[ choice.row ].mShape ) && ( TexturesComplete() || CreateTextures() );
 	if( ready_ )
 	{
 		// The pieces live in uv: a new working size keeps every one of them.
 		width_ = frame.working.width;
 		height_ = frame.working.height;
+		row_ = choice.row;
 	}
 	return true;
 }
@@ -226,8 +243,9 @@ void Debris::Simulate( const pass::FrameContext& frame )
 
 void Debris::Render( const pass::FrameContext& frame )
 {
-	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram_.IsReady() || !binProgram_.IsReady() ||
-	    width_ <= 0 || height_ <= 0 )
+	// The render program of this frame's shape was built by this frame's EnsureTargets.
+	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderPrograms_[ kMaterials[ row_ ].mShape ].IsReady() ||
+	    !binProgram_.IsReady() || width_ <= 0 || height_ <= 0 )
 		return;
 	const Material& material = kMaterials[ row_ ];
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
@@ -254,15 +272,16 @@ void Debris::Render( const pass::FrameContext& frame )
 
 void Debris::RenderPass( const pass::FrameContext& frame )
 {
-	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram_.IsReady() || width_ <= 0 || height_ <= 0 )
-		return;
 	const Material& material = kMaterials[ row_ ];
+	pass::ProgramSlot& renderProgram = renderPrograms_[ material.mShape ];
+	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram.IsReady() || width_ <= 0 || height_ <= 0 )
+		return;
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
 	const float columns = static_cast< float >( kBinColumns );
 	const float rows = static_cast< float >( kBinRows );
 	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
-	pass::DrawPass( host_, renderProgram_, *frame.quad,
+	pass::DrawPass( host_, renderProgram, *frame.quad,
 	                { { "fxTex", frame.debrisPicture, 0 },
 	                  { "atlasTex", atlas_[ current_ ].GetGLID(), 1 },
 	                  { "s0Tex", state[ 0 ].GetGLID(), 2 },
@@ -284,7 +303,6 @@ void Debris::RenderPass( const pass::FrameContext& frame )
 		                program.Set( "mQuant", material.mQuant );
 		                program.Set( "mFlutA", material.mFlutA );
 		                program.Set( "mFlutW", material.mFlutW );
-		                program.Set( "mShape", material.mShape );
 	                } );
 }
 
@@ -293,7 +311,8 @@ void Debris::Clean()
 	ReleaseTextures();
 	host_.Release();
 	simulateProgram_.Release();
-	renderProgram_.Release();
+	for( pass::ProgramSlot& slot : renderPrograms_ )
+		slot.Release();
 	atlasProgram_.Release();
 	binProgram_.Release();
 	ready_ = false;

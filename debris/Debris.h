@@ -65,24 +65,30 @@ public:
 	GLuint BinTexture() const { return bins_.GetGLID(); }
 	bool ProgramsFailed() const
 	{
-		return simulateProgram_.Failed() || renderProgram_.Failed() || atlasProgram_.Failed() || binProgram_.Failed();
+		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || binProgram_.Failed();
+		for( const pass::ProgramSlot& slot : renderPrograms_ )
+			failed = failed || slot.Failed();
+		return failed;
 	}
 	float Clock() const { return clock_; }
 	unsigned int FrameCounter() const { return frameCounter_; }
 
 private:
-	bool BuildPrograms();
+	// The simulation, atlas and binning programs and the render program of `shape`.
+	bool BuildPrograms( int shape );
 	bool CreateTextures();
 	void ReleaseTextures();
 	bool TexturesComplete() const;
 
 	// Texts first: the slots below keep pointers into them.
 	const std::string simulateText_;
-	const std::string renderText_;
+	static const int kShapes = 9;
+	// One render text per shape.
+	const std::string renderTexts_[ kShapes ];
 	const std::string atlasText_;
 	const std::string binText_;
 	pass::ProgramSlot simulateProgram_;
-	pass::ProgramSlot renderProgram_;
+	pass::ProgramSlot renderPrograms_[ kShapes ];
 	pass::ProgramSlot atlasProgram_;
 	pass::ProgramSlot binProgram_;
 	int defaultRow_ = 0;
@@ -103,7 +109,8 @@ private:
 	int width_ = 0;
 	int height_ = 0;
 
-	// Chosen by a frame's Simulate, used by its Render.
+	// The frame's material row, chosen by its EnsureTargets and its Simulate, used by its
+	// Render.
 	int row_ = 0;
 	float timeStep_ = 1.0f / 60.0f;
 	float clock_ = 0.0f;

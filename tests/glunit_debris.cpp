@@ -270,6 +270,10 @@ protected:
 	// every piece) instead of the binning's choice.
 	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F, bool everyPiece = false )
 	{
+		// As in a frame: the preparation builds the render program of the frame's shape.
+		pass::FrameContext preparation = frame;
+		preparation.settings.debris = 1.0f;
+		EXPECT_TRUE( debris_.EnsureTargets( preparation ) && debris_.Ready() );
 		GLuint texture = 0;
 		GLuint framebuffer = 0;
 		glGenTextures( 1, &texture );

@@ -24,7 +24,9 @@ uniform float mAdditive;
 uniform float mQuant;
 uniform float mFlutA;
 uniform float mFlutW;
-uniform int mShape;
+// The material's shape is fixed per program (DEBRIS_SHAPE is defined ahead of this text): each
+// shape has its own build, so no pixel runs the other eight shapes' code for every piece.
+const int mShape = DEBRIS_SHAPE;
 
 // Key light from the upper left, towards the viewer. Used as it stands (length 0.985): the
 // look was tuned with it.
