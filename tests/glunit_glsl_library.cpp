@@ -1,6 +1,6 @@
 // The shared GLSL library and the guarded maths, run on the GPU: each probe is one GLSL
-// expression evaluated by a small program (kit header + guarded maths + rewritten library +
-// a probe main) into one texel of an RGBA32F target, read back as floats.
+// expression evaluated by a small program (the kit's header + guarded maths + rewritten
+// library + a probe main) into one texel of an RGBA32F target, read back as floats.
 //
 // Tolerances: llvmpipe computes in IEEE single precision. Results that only copy, clamp,
 // select or mix representable values are compared exactly (tolerance 0). Results that pass
@@ -8,6 +8,7 @@
 // 1e-6 relative to max(1, |expected|) where the chain is short, 1e-5 where an approximated
 // transcendental is involved: both are far below the 1/255 of an 8-bit output step and far
 // above single-precision rounding of these few operations.
+#include "effect/VIVI_Dravik.h"
 #include "fx/ShaderAssembly.h"
 #include "host/HeadlessGLContext.h"
 
@@ -25,23 +26,13 @@
 
 namespace
 {
-// What the kit's header gives every fragment program, in its order; of the parameter
-// uniforms only those the library reads.
-const char* const kKitHeader =
-	"#version 410 core\n"
-	"out vec4 fragColor;\n"
-	"uniform vec2 resolution;\n"
-	"uniform float time;\n"
-	"uniform float deltaTime;\n"
-	"uniform int frame;\n"
-	"uniform float bpm;\n"
-	"uniform float phase;\n"
-	"in vec2 i_uv;\n"
-	"uniform sampler2D inputTexture;\n"
-	"uniform float Inertia;\n"
-	"uniform float Scope;\n"
-	"uniform float Mask_Source;\n"
-	"uniform float Luma_Key;\n";
+// The kit's header in front of every fragment program, as the kit builds it for this
+// effect: version, output, standard uniforms and one uniform per parameter.
+const std::string& KitHeader()
+{
+	static const std::string header = VIVI_Dravik().CreateFragmentHeader();
+	return header;
+}
 
 // The kit's effect vertex program in miniature: one oversized triangle, i_uv scaled by maxUV.
 const char* const kVertexText =
@@ -128,7 +119,7 @@ std::string WithLineNumbers( const std::string& text )
 // framework assembles an effect program.
 std::string FragmentText( const std::string& probeText )
 {
-	return std::string( kKitHeader ) + fx::GuardedMathsText() + "\n" +
+	return KitHeader() + fx::GuardedMathsText() + "\n" +
 	       fx::RewriteGuardedMaths( std::string( fx::LibraryText() ) + "\n" + kProbeUniforms + probeText );
 }
 
