@@ -191,50 +191,92 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 }
 
 // Host controls send anything, and every pixel of every frame must still be a valid
-// premultiplied colour. Frame k sets parameter i to value (i + k) mod n of the table, so
-// over n frames every parameter meets every value, each time among other hostile values;
-// one instance lives through all of them, so a NaN that a frame leaves in a temporal
-// target meets the later frames too. A last frame at the defaults must be valid as well.
+// premultiplied colour, and written: each frame draws over a colour that is not
+// premultiplied. Two schedules over one table of values:
+//  - a fresh instance per value, every parameter at it: the first frame creates every
+//    target under that value, the second runs the temporal passes on what the first left;
+//  - one instance through every mix: frame k sets parameter i to value (i + k) mod n, so
+//    over n frames every parameter meets every value, each time among other hostile
+//    values, and a NaN that a frame leaves in a temporal target meets the later frames
+//    too. A last frame at the defaults must be valid as well.
 TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 {
 	const int kWidth = 160;
 	const int kHeight = 90;
-	host::OutputTarget output;
-	support::StructuredInput input;
-	std::string error;
-	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
-	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
-	FFInstanceID instance = Instantiate( kWidth, kHeight );
-	ASSERT_NE( instance, nullptr );
-
-	// -1 and -2.5 are negative option indices; 2.5 and 3 pick real options ("Cyan" and
-	// "White", "75%" and "50%" scale, debris materials).
-	const std::vector< float > values = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, -2.5f, 2.5f, 3.0f, 1e-30f };
+	// -1 and -2.5 are negative option indices; 1, 2.5 and 3 pick real options ("Red",
+	// "Cyan" and "White"; "Full", "75%" and "50%" scale; debris on with "Auto" and other
+	// materials).
+	const std::vector< float > values = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, -2.5f, 1.0f, 2.5f, 3.0f, 1e-30f };
 	const size_t count = values.size();
-	auto expectValidFrame = [ & ]( double seconds, const std::string& what ) {
-		// A sentinel that is not premultiplied: a pixel the frame leaves unwritten shows.
-		output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
-		EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
-		EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
-		std::string firstInvalid;
-		EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
-	};
-	for( size_t frame = 0; frame < count; ++frame )
+
+	struct Schedule
 	{
-		std::string assignment = "frame " + std::to_string( frame ) + ":";
-		for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+		const char* what;
+		bool instancePerValue;
+		int allocatedWidth;
+		int allocatedHeight;
+	};
+	const Schedule schedules[] = {
+		{ "a fresh instance per value, the picture filling its texture", true, kWidth, kHeight },
+		{ "one instance through every mix, the picture inside a larger allocation", false, 256, 128 },
+	};
+	// Holds the compiled programs between the short-lived instances below.
+	FFInstanceID keeper = Instantiate( kWidth, kHeight );
+	ASSERT_NE( keeper, nullptr );
+	for( const Schedule& schedule : schedules )
+	{
+		SCOPED_TRACE( schedule.what );
+		host::OutputTarget output;
+		support::StructuredInput input;
+		std::string error;
+		ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+		ASSERT_TRUE( input.Create( kWidth, kHeight, schedule.allocatedWidth, schedule.allocatedHeight, &error ) ) << error;
+		auto expectValidFrame = [ & ]( FFInstanceID instance, double seconds, const std::string& what ) {
+			// White at alpha 0: a pixel the frame leaves unwritten shows as invalid.
+			output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
+			EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
+			EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
+			std::string firstInvalid;
+			EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
+		};
+
+		if( schedule.instancePerValue )
 		{
-			const float value = values[ ( index + frame ) % count ];
-			ASSERT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
-			assignment += " " + std::string( Plugin().GetParameterName( index ) ) + "=" + std::to_string( value );
+			for( float value : values )
+			{
+				const std::string what = "every parameter = " + std::to_string( value );
+				FFInstanceID instance = Instantiate( kWidth, kHeight );
+				ASSERT_NE( instance, nullptr );
+				for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+					EXPECT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS ) << what;
+				for( double seconds : { 1.0, 1.02 } )
+					expectValidFrame( instance, seconds, what );
+				EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+			}
 		}
-		expectValidFrame( 100.0 + double( frame ) / 60.0, assignment );
+		else
+		{
+			FFInstanceID instance = Instantiate( kWidth, kHeight );
+			ASSERT_NE( instance, nullptr );
+			for( size_t frame = 0; frame < count; ++frame )
+			{
+				std::string assignment = "frame " + std::to_string( frame ) + ":";
+				for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+				{
+					const float value = values[ ( index + frame ) % count ];
+					ASSERT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
+					assignment += " " + std::string( Plugin().GetParameterName( index ) ) + "=" + std::to_string( value );
+				}
+				expectValidFrame( instance, 100.0 + double( frame ) / 60.0, assignment );
+			}
+			for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+				ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
+					FF_SUCCESS );
+			expectValidFrame( instance, 100.0 + double( count ) / 60.0, "every parameter back at its default" );
+			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		}
+		output.Release();
+		input.texture.Release();
 	}
-	for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
-		ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
-			FF_SUCCESS );
-	expectValidFrame( 100.0 + double( count ) / 60.0, "every parameter back at its default" );
-	output.Release();
-	input.texture.Release();
 }
 } // namespace
