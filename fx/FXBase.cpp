@@ -161,4 +161,5 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	AfterMainDraw();
 	if( brand_ )
 		UnbindBrand();
+	pass::CheckPassErrors( "main" );
 }
