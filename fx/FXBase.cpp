@@ -57,7 +57,7 @@ FFResult FXBase::Init()
 {
 	// The fixed programs, in order; the first failure fails the instantiation.
 	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-	const int count = analysis_.ListPrograms( genericInertia_, programs );
+	const int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -87,7 +87,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.previousTimeStep = analysis_.PreviousTimeStep();
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
 	start.genericInertia = genericInertia_;
-	start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::MakeFrameContext( start );
 	frame.quad = &quad_;
 	return frame;
@@ -161,4 +161,5 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	AfterMainDraw();
 	if( brand_ )
 		UnbindBrand();
+	pass::CheckPassErrors( "main" );
 }
