@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -278,5 +280,102 @@ TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 		output.Release();
 		input.texture.Release();
 	}
+}
+
+// The relief lights the subject as a body from the upper left (light direction (-0.45,
+// 0.55, 0.7), x right, y up, z towards the viewer). A grey subject disc with a soft rim
+// rises from its outline to a plateau: on its left and upper flanks the surface faces the
+// light and brightens, on its right and lower flanks it turns away. Each pixel's colour at
+// Volume_3D 1 is held against its own colour at 0, so the blocks' pattern drops out.
+TEST_F( PictureTest, ReliefLightsTheSubjectFromTheUpperLeft )
+{
+	const int kWidth = 160;
+	const int kHeight = 90;
+	const float aspect = float( kWidth ) / float( kHeight );
+	// Distances in picture heights from the centre: opaque within 0.2, fading to nothing
+	// at 0.4.
+	const float kPlateau = 0.2f;
+	const float kOutline = 0.4f;
+	auto radiusAt = [ & ]( float x, float y ) { return std::hypot( ( x / kHeight - 0.5f * aspect ), y / kHeight - 0.5f ); };
+	std::vector< uint8_t > picture( size_t( kWidth ) * kHeight * 4 );
+	for( int y = 0; y < kHeight; ++y )
+	{
+		for( int x = 0; x < kWidth; ++x )
+		{
+			const float r = radiusAt( x + 0.5f, y + 0.5f );
+			const float alpha = std::min( 1.0f, std::max( 0.0f, ( kOutline - r ) / ( kOutline - kPlateau ) ) );
+			const uint8_t a = uint8_t( std::lround( alpha * 255.0f ) );
+			const uint8_t grey = uint8_t( std::lround( 0.5f * alpha * 255.0f ) );
+			uint8_t* p = &picture[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+			p[ 0 ] = p[ 1 ] = p[ 2 ] = grey;
+			p[ 3 ] = a;
+		}
+	}
+	host::OutputTarget output;
+	host::InputTexture input;
+	std::string error;
+	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+	ASSERT_TRUE( input.Create( kWidth, kHeight, &error ) ) << error;
+	input.Upload( picture.data() );
+	FFInstanceID instance = Instantiate( kWidth, kHeight );
+	ASSERT_NE( instance, nullptr );
+	// Flat blocks, so every pixel shows its own cell; the band off the picture.
+	DravikParams params = At( 9.99f );
+	params.height = 0.0f;
+	params.cell = 20.0f;
+	ASSERT_TRUE( support::SetEffectParameters( Plugin(), instance, params ) );
+	ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kInertia, 0.0f ), FF_SUCCESS );
+
+	auto frame = [ & ]( float volume ) {
+		EXPECT_EQ( Plugin().SetFloatParameter( instance, support::kVolume3D, volume ), FF_SUCCESS );
+		EXPECT_TRUE( support::RunStillFrames( Plugin(), instance, input, output, params.time, 3 ) );
+		return output.ReadPixels();
+	};
+	const std::vector< uint8_t > flat = frame( 0.0f );
+	const std::vector< uint8_t > lit = frame( 1.0f );
+
+	// Mean brightness gain on each flank: pixels between the plateau and the outline within
+	// 40 degrees of the flank's direction, where the block is covered at both amounts.
+	struct Flank
+	{
+		const char* name;
+		float angle; // degrees counter-clockwise from +x
+		double gain = 0.0;
+		int pixels = 0;
+	};
+	Flank flanks[] = { { "left", 180.0f }, { "upper", 90.0f }, { "right", 0.0f }, { "lower", 270.0f } };
+	for( int y = 0; y < kHeight; ++y )
+	{
+		for( int x = 0; x < kWidth; ++x )
+		{
+			const float r = radiusAt( x + 0.5f, y + 0.5f );
+			const size_t i = ( size_t( y ) * kWidth + size_t( x ) ) * 4;
+			if( r < kPlateau || r > kOutline || flat[ i + 3 ] < 255 || lit[ i + 3 ] < 255 || flat[ i ] < 20 )
+				continue;
+			const float angle = std::atan2( ( y + 0.5f ) / kHeight - 0.5f, ( x + 0.5f ) / kHeight - 0.5f * aspect ) * 57.29578f;
+			for( Flank& flank : flanks )
+			{
+				const float off = std::fabs( std::remainder( angle - flank.angle, 360.0f ) );
+				if( off > 40.0f )
+					continue;
+				flank.gain += double( lit[ i ] + lit[ i + 1 ] + lit[ i + 2 ] ) / double( flat[ i ] + flat[ i + 1 ] + flat[ i + 2 ] );
+				++flank.pixels;
+			}
+		}
+	}
+	// Seen: about 1.15 and 1.25 on the lit flanks, 0.65 and 0.6 on the others (the
+	// outline's occlusion darkens all four a little); a relief lit from any other quarter
+	// puts at least one flank on the wrong side of 1.
+	for( Flank& flank : flanks )
+	{
+		ASSERT_GT( flank.pixels, 100 ) << flank.name;
+		flank.gain /= flank.pixels;
+	}
+	EXPECT_GT( flanks[ 0 ].gain, 1.05 ) << "the left flank faces the light";
+	EXPECT_GT( flanks[ 1 ].gain, 1.05 ) << "the upper flank faces the light";
+	EXPECT_LT( flanks[ 2 ].gain, 0.95 ) << "the right flank turns away from it";
+	EXPECT_LT( flanks[ 3 ].gain, 0.95 ) << "the lower flank turns away from it";
+	input.Release();
+	output.Release();
 }
 } // namespace
