@@ -1,7 +1,8 @@
 // The frame driver as a host meets it, through plugMain only: frames without input, the
-// host's GL state around an instance's whole life, the reduced render scale and its blit, a viewport
-// inside a larger framebuffer, a lost context, two instances side by side and the clock
-// that moves the light sweep. Pictures are held against the CPU model (DravikModel).
+// host's GL state around an instance's whole life, the reduced render scale and its blit,
+// a viewport inside a larger framebuffer, a lost context, two instances side by side and
+// the clock that moves the light sweep. Pictures are held against the CPU model
+// (DravikModel).
 #include "host/GLStateSnapshot.h"
 #include "support/EffectFrames.h"
 #include "support/PluginFixture.h"

@@ -771,7 +771,8 @@ public:
 		{
 			const float body = physics[ ( i / 2 ) * 4 + i % 2 ];
 			const float acceleration = std::min( 6.0f, std::max( -6.0f, ( body - bodyVelocity_[ i ] ) / dt ) );
-			const float velocity = velocity_[ i ] + ( -stiffness * displacement_[ i ] - damping * velocity_[ i ] - 3.0f * inertia_ * acceleration ) * dt;
+			const float force = -stiffness * displacement_[ i ] - damping * velocity_[ i ] - 3.0f * inertia_ * acceleration;
+			const float velocity = velocity_[ i ] + force * dt;
 			const float displacement = std::min( 0.08f, std::max( -0.08f, displacement_[ i ] + velocity * dt ) );
 			velocity_[ i ] = warm ? AsHalf( velocity ) : 0.0f;
 			displacement_[ i ] = warm ? AsHalf( displacement ) : 0.0f;
@@ -780,7 +781,10 @@ public:
 	}
 
 	// The displacement of texel (x, y) on `axis`.
-	float Displacement( int x, int y, int axis ) const { return displacement_[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 2 + size_t( axis ) ]; }
+	float Displacement( int x, int y, int axis ) const
+	{
+		return displacement_[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 2 + size_t( axis ) ];
+	}
 	// As a physics field (ba only), for the helpers that read one.
 	Texels AsField() const
 	{
