@@ -47,12 +47,6 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 		preText_ = fx::AssemblePreText( fragmentText );
 }
 
-float FXBase::ParamValue( const char* name, float fallback ) const
-{
-	auto param = GetParam( name );
-	return param ? param->GetValue() : fallback;
-}
-
 FFResult FXBase::Init()
 {
 	// The fixed programs, in order; the first failure fails the instantiation.
