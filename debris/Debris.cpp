@@ -189,7 +189,8 @@ void Debris::Simulate( const pass::FrameContext& frame )
 	const float ground = pass::ClampedOr( frame.settings.ground, 0.0f, 1.0f, 1.0f );
 	const float inertia = pass::ClampedOr( frame.settings.inertia, 0.0f, 2.0f, 0.0f );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
-	const GLuint motionField = 0; // the motion field is not maintained yet
+	// Pieces break off only where the motion field saw movement, when the framework keeps one.
+	const GLuint motionField = frame.analysis.motionField;
 	const GLuint picture = frame.debrisPicture;
 
 	const int write = 1 - current_;
