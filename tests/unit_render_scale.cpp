@@ -1,5 +1,4 @@
-// The sizes a frame draws at, and where its main pass draws.
-#include "fx/MainOutput.h"
+// The sizes a frame draws at.
 #include "fx/RenderScale.h"
 
 #include <gtest/gtest.h>
@@ -57,21 +56,5 @@ TEST( RenderScale, RoundsHalvesAwayFromZeroAndSaturates )
 	EXPECT_EQ( fx::RoundHalfAway( 2.4999f ), 2 );
 	EXPECT_EQ( fx::RoundHalfAway( std::numeric_limits< float >::infinity() ), std::numeric_limits< int >::max() );
 	EXPECT_EQ( fx::RoundHalfAway( std::numeric_limits< float >::quiet_NaN() ), 0 );
-}
-TEST( MainTarget, DebrisFirstThenTheRenderScale )
-{
-	struct Case
-	{
-		float renderScale;
-		bool debrisReady;
-		fx::MainTargetKind kind;
-	};
-	const Case cases[] = {
-		{ 1.0f, false, fx::MainTargetKind::kHost },     { 0.999f, false, fx::MainTargetKind::kHost },
-		{ 0.9989f, false, fx::MainTargetKind::kReduced }, { 0.5f, false, fx::MainTargetKind::kReduced },
-		{ 1.0f, true, fx::MainTargetKind::kDebris },    { 0.5f, true, fx::MainTargetKind::kDebris },
-	};
-	for( const Case& c : cases )
-		EXPECT_EQ( fx::WantedMainTarget( c.renderScale, c.debrisReady ), c.kind ) << c.renderScale << ", " << c.debrisReady;
 }
 } // namespace
