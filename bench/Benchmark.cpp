@@ -168,7 +168,7 @@ public:
 		// The frame driver's Init order; the inertia program because this effect has generic
 		// inertia (its text mentions neither body velocity nor inertia).
 		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, programs );
+		const int count = stage_.ListPrograms( true, nullptr, 0, programs );
 		for( int i = 0; i < count; ++i )
 		{
 			if( !programs[ i ]->Build() )

@@ -2,11 +2,14 @@
 
 namespace fields
 {
-int AnalysisStage::ListPrograms( bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] )
+int AnalysisStage::ListPrograms( bool genericInertia, pass::ProgramSlot* const* between, int betweenCount,
+                                 pass::ProgramSlot* slots[ kMaxPrograms ] )
 {
 	int count = 0;
 	slots[ count++ ] = &mask_.MaskProgram();
 	slots[ count++ ] = &mask_.BlurProgram();
+	for( int i = 0; i < betweenCount && i < kMaxBetween; ++i )
+		slots[ count++ ] = between[ i ];
 	slots[ count++ ] = &physics_.PhysicsProgram();
 	slots[ count++ ] = &stabiliser_.Program();
 	slots[ count++ ] = &mask_.SmoothProgram();

@@ -15,9 +15,14 @@ class AnalysisStage
 {
 public:
 	// The stage's programs in the order the instantiation builds them; `genericInertia`
-	// adds the inertia low-pass. Answers how many slots it wrote (at most kMaxPrograms).
-	static const int kMaxPrograms = 6;
-	int ListPrograms( bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] );
+	// adds the inertia low-pass. The instantiation builds the programs of later stages
+	// (`between`, at most kMaxBetween) after the passes that make the mask field and
+	// before the physics pass, in the framework's documented order. Answers how many slots
+	// it wrote (at most kMaxPrograms).
+	static const int kMaxBetween = 3;
+	static const int kMaxPrograms = 6 + kMaxBetween;
+	int ListPrograms( bool genericInertia, pass::ProgramSlot* const* between, int betweenCount,
+	                  pass::ProgramSlot* slots[ kMaxPrograms ] );
 
 	// The field targets of every step; false when the frame cannot go on.
 	bool EnsureTargets( const pass::FrameContext& frame );

@@ -98,7 +98,7 @@ protected:
 	bool BuildPrograms()
 	{
 		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, programs );
+		const int count = stage_.ListPrograms( true, nullptr, 0, programs );
 		for( int i = 0; i < count; ++i )
 		{
 			if( !programs[ i ]->Build() )
