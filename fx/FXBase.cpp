@@ -84,25 +84,18 @@ void FXBase::EffectUniformSource::Send( ffglex::FFGLShader& program ) const
 	owner_.SendParams( program );
 }
 
-float FXBase::ParamValue( const char* name, float fallback ) const
-{
-	auto param = GetParam( name );
-	return param ? param->GetValue() : fallback;
-}
-
 FFResult FXBase::Init()
 {
-	// The fixed programs, in order; the first failure fails the instantiation.
-	pass::ProgramSlot* memory[ fields::AnalysisStage::kMaxBetween ] = {};
-	int memoryCount = 0;
+	// The fixed programs, in order; the first failure fails the instantiation. The memory
+	// passes' programs follow the analysis stage's.
+	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + 3 ] = {};
+	int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
 	if( state_.IsOn() )
-		memory[ memoryCount++ ] = &state_.Program();
+		programs[ count++ ] = &state_.Program();
 	if( pre_.IsOn() )
-		memory[ memoryCount++ ] = &pre_.Program();
+		programs[ count++ ] = &pre_.Program();
 	if( echo_.IsOn() )
-		memory[ memoryCount++ ] = &echo_.CaptureProgram();
-	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-	const int count = analysis_.ListPrograms( genericInertia_, memory, memoryCount, programs );
+		programs[ count++ ] = &echo_.CaptureProgram();
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -135,7 +128,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.previousTimeStep = analysis_.PreviousTimeStep();
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
 	start.genericInertia = genericInertia_;
-	start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::MakeFrameContext( start );
 	frame.beatClockBeforeMain = beatClock_.BeforeMain( barPhase_ );
 	frame.quad = &quad_;

@@ -74,9 +74,6 @@ protected:
 	// preTexel.
 	void EnablePre( float scale = 0.5f, long long pixelBudget = fx::kDefaultPreBudget, int fixedWidth = 0, int fixedHeight = 0 );
 
-	// A parameter's current value by name; `fallback` when there is none.
-	float ParamValue( const char* name, float fallback ) const;
-
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );

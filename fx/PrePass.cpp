@@ -52,10 +52,13 @@ void PrePass::Run( pass::FrameContext& frame )
 	if( size_.width <= 0 || !program_.IsReady() )
 		return;
 
-	pass::PassTexture inputs[ 4 ];
+	pass::PassTexture inputs[ 5 ];
 	size_t count = 0;
 	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
 	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
+	// Only an effect with the framework's motion controls has a motion field.
+	if( frame.settings.motionParams && frame.analysis.motionField )
+		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
 	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
 	pass::DrawPass( target_.GetFramebuffer(), program_, *frame.quad, inputs, count,
 	                [&]( ffglex::FFGLShader& program )

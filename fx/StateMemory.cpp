@@ -93,10 +93,13 @@ void StateMemory::Run( pass::FrameContext& frame )
 		return;
 
 	const bool withPre = frame.memory.preTexture != 0 && frame.memory.preSize.width > 0 && frame.memory.preSize.height > 0;
-	pass::PassTexture inputs[ 6 ];
+	pass::PassTexture inputs[ 7 ];
 	size_t count = 0;
 	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
 	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
+	// Only an effect with the framework's motion controls has a motion field.
+	if( frame.settings.motionParams && frame.analysis.motionField )
+		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
 	if( withPre )
 		inputs[ count++ ] = { "preTex", frame.memory.preTexture, pass::kUnitPre };
 	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
