@@ -17,7 +17,7 @@ namespace fx
 class EchoSchedule
 {
 public:
-	static const int kSlots = 4;
+	static constexpr int kSlots = 4;
 
 	enum class Capture
 	{
@@ -63,7 +63,7 @@ float EchoInterval( const ffglqs::Param* delay, float configured );
 class EchoHistory : public pass::Subsystem
 {
 public:
-	static const int kSlots = EchoSchedule::kSlots;
+	static constexpr int kSlots = EchoSchedule::kSlots;
 
 	EchoHistory();
 

@@ -49,8 +49,8 @@ public:
 		kViewPre,
 	};
 
-	static const int kEchoFrames = 3;
-	static const int kStatePasses = 2;
+	static constexpr int kEchoFrames = 3;
+	static constexpr int kStatePasses = 2;
 	static constexpr float kStateScale = 0.5f;
 
 	MemoryTestEffect();
