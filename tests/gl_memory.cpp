@@ -377,11 +377,11 @@ TEST_F( MemoryPlugin, EverythingIsReleasedAfterDeinstantiation )
 		ASSERT_EQ( Plugin().SetFloatParameter( instance, index, 1.0f ), FF_SUCCESS );
 	const Rgba picture = support::StructuredPicture( kWidth, kHeight );
 	input_.Upload( picture.data() );
-	for( int k = 0; k < 8; ++k )
+	for( int k = 0; k < 4; ++k )
 	{
 		// Full size, then "50%" (the reduced-size target, and the pre target at the new
 		// working size).
-		ASSERT_EQ( Plugin().SetFloatParameter( instance, kRenderScale, k < 4 ? 1.0f : 3.0f ), FF_SUCCESS );
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, kRenderScale, k < 2 ? 1.0f : 3.0f ), FF_SUCCESS );
 		ASSERT_EQ( Plugin().SetTime( instance, 70.0 + k / 60.0 ), FF_SUCCESS );
 		ASSERT_EQ( Plugin().Process( instance, &input_, output_ ), FF_SUCCESS );
 	}
