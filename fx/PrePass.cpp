@@ -65,7 +65,8 @@ void PrePass::Run( pass::FrameContext& frame )
 	                {
 		                if( frame.effectUniforms )
 			                frame.effectUniforms->Send( program );
-		                program.Set( "resolution", static_cast< float >( frame.working.width ), static_cast< float >( frame.working.height ) );
+		                program.Set( "resolution", static_cast< float >( frame.working.width ),
+		                             static_cast< float >( frame.working.height ) );
 		                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
 		                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 		                program.Set( "beatClock", frame.beatClockBeforeMain );

@@ -276,7 +276,8 @@ TEST_F( MemoryPlugin, PreTextureReachesTheMainPassWithItsNegativeValues )
 	for( int y : { 5, 44, 80 } )
 		for( int x : { 3, 79, 150 } )
 		{
-			const int expected[ 4 ] = { int( std::lround( ( x + 0.5 ) / kWidth * 255.0 ) ), int( std::lround( ( y + 0.5 ) / kHeight * 255.0 ) ),
+			const int expected[ 4 ] = { int( std::lround( ( x + 0.5 ) / kWidth * 255.0 ) ),
+				int( std::lround( ( y + 0.5 ) / kHeight * 255.0 ) ),
 				128, 255 };
 			EXPECT_LE( Difference( PixelAt( shown, x, y ), expected ), 1 ) << "pixel " << x << ", " << y;
 		}
