@@ -94,7 +94,9 @@ TEST( DebrisMaterials, TheOptionSelectsARow )
 		const debris::MaterialChoice choice = debris::ChooseMaterial( c.option, c.defaultRow );
 		EXPECT_EQ( choice.debrisOn, c.debrisOn ) << c.option << " default " << c.defaultRow;
 		if( c.debrisOn )
+		{
 			EXPECT_EQ( choice.row, c.row ) << c.option << " default " << c.defaultRow;
+		}
 	}
 }
 
