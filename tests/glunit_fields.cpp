@@ -1,9 +1,10 @@
 // The analysis passes driven directly, in a headless GL 4.1 core context: the mask field,
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
-#include "fields/AnalysisFields.h"
-#include "fields/BodyPhysics.h"
+#include "fields/AnalysisStage.h"
 #include "fields/FieldSize.h"
+#include "fx/FrameStart.h"
+#include "fx/FrameworkParams.h"
 #include "host/HeadlessGLContext.h"
 #include "platform/Platform.h"
 #include "support/PluginFixture.h"
@@ -90,18 +91,27 @@ protected:
 		}
 		censusBefore_ = support::GLObjectCensus::Take();
 		ASSERT_TRUE( quad_.Initialise() );
-		ASSERT_TRUE( analysis_.BuildMaskPrograms() );
-		ASSERT_TRUE( physics_.BuildPhysicsProgram() );
-		ASSERT_TRUE( analysis_.BuildTemporalPrograms() );
-		ASSERT_TRUE( physics_.BuildInertiaProgram() );
+		ASSERT_TRUE( BuildPrograms() );
+	}
+
+	// The stage's programs in the instantiation's order, with the inertia low-pass.
+	bool BuildPrograms()
+	{
+		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
+		const int count = stage_.ListPrograms( true, programs );
+		for( int i = 0; i < count; ++i )
+		{
+			if( !programs[ i ]->Build() )
+				return false;
+		}
+		return true;
 	}
 
 	void TearDown() override
 	{
 		if( !context_ )
 			return;
-		analysis_.Clean();
-		physics_.Clean();
+		stage_.Clean();
 		quad_.Release();
 		if( input_ )
 			glDeleteTextures( 1, &input_ );
@@ -144,33 +154,48 @@ protected:
 		SetInput( width, height, texels );
 	}
 
+	// The frame context the driver would make for these settings at the test's viewport;
+	// the render scale and the large-output flag are taken as given.
+	pass::FrameContext MakeFrame( const FrameSettings& settings, float maxU, float maxV )
+	{
+		fx::FrameStart start;
+		start.hostViewport[ 2 ] = int( kViewportWidth );
+		start.hostViewport[ 3 ] = int( kViewportHeight );
+		start.viewportWidth = kViewportWidth;
+		start.viewportHeight = kViewportHeight;
+		start.input = FFGLTextureStruct{ unsigned( inputWidth_ ), unsigned( inputHeight_ ), unsigned( inputWidth_ ), unsigned( inputHeight_ ),
+		                                 input_ };
+		start.hostTime = hostTime_ + settings.timeStep;
+		start.previousTimeStep = stage_.PreviousTimeStep();
+		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
+		start.settings.scope = settings.scope;
+		start.settings.maskSource = settings.maskSource;
+		start.settings.lumaKey = settings.lumaKey;
+		start.settings.edgeSmooth = settings.edgeSmooth;
+		start.settings.inertia = settings.inertia;
+		start.genericInertia = true;
+		start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+		pass::FrameContext frame = fx::MakeFrameContext( start );
+		frame.maxUV[ 0 ] = maxU;
+		frame.maxUV[ 1 ] = maxV;
+		frame.renderScale = settings.renderScale;
+		frame.working = pass::Size{ std::max( 16, int( std::lround( kViewportWidth * settings.renderScale ) ) ),
+		                            std::max( 16, int( std::lround( kViewportHeight * settings.renderScale ) ) ) };
+		frame.largeOutput = settings.largeOutput;
+		frame.motionActive = settings.motionActive;
+		frame.quad = &quad_;
+		return frame;
+	}
+
 	// One frame of the analysis stage in the driver's order; answers the current input.
 	GLuint Frame( const FrameSettings& settings, float maxU = 1.0f, float maxV = 1.0f )
 	{
-		const fields::FieldSize size = fields::ComputeFieldSize( kViewportWidth, kViewportHeight );
-		EXPECT_TRUE( analysis_.EnsureTargets( size ) );
-		EXPECT_TRUE( physics_.EnsureTargets( size, true ) );
-		const float amin = fields::AnalysisFields::BlendFloor( settings.edgeSmooth, physics_.PreviousTimeStep() );
-
-		fields::StabiliseInput stabilise;
-		stabilise.hostTexture = input_;
-		stabilise.allocatedWidth = static_cast< unsigned int >( inputWidth_ );
-		stabilise.allocatedHeight = static_cast< unsigned int >( inputHeight_ );
-		stabilise.workingWidth = std::max( 16, int( std::lround( kViewportWidth * settings.renderScale ) ) );
-		stabilise.workingHeight = std::max( 16, int( std::lround( kViewportHeight * settings.renderScale ) ) );
-		stabilise.renderScale = settings.renderScale;
-		stabilise.scope = settings.scope;
-		stabilise.edgeSmooth = settings.edgeSmooth;
-		stabilise.amin = amin;
-		stabilise.motionActive = settings.motionActive;
-		const GLuint current = analysis_.Stabilise( stabilise, quad_ );
-
-		analysis_.RunMaskPasses( current, maxU, maxV, fields::AnalysisFields::MaskMode( settings.maskSource, settings.scope ),
-		                         settings.lumaKey, amin, settings.edgeSmooth, quad_ );
+		lastFrame_ = MakeFrame( settings, maxU, maxV );
+		EXPECT_TRUE( stage_.EnsureTargets( lastFrame_ ) );
+		stage_.RunInputStage( lastFrame_ );
+		stage_.RunFieldStage( lastFrame_ );
 		hostTime_ += settings.timeStep;
-		physics_.Step( hostTime_, analysis_.NewestMaskField(), size, settings.inertia, settings.largeOutput,
-		               float( kViewportHeight ) / float( kViewportWidth ), quad_ );
-		return current;
+		return lastFrame_.analysis.currentInput;
 	}
 
 	static Texels Read( GLuint texture, int width, int height )
@@ -194,11 +219,11 @@ protected:
 	};
 	Track RunMovingDisc( const FrameSettings& settings, float speed, int movingFrames, int stillFrames );
 
-	Texels ReadMaskField() const { return Read( analysis_.NewestMaskField(), kFieldWidth, kFieldHeight ); }
-	Texels ReadPhysicsField() const { return Read( physics_.NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
+	Texels ReadMaskField() const { return Read( stage_.Mask().NewestField(), kFieldWidth, kFieldHeight ); }
+	Texels ReadPhysicsField() const { return Read( stage_.Physics().NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
 
-	fields::AnalysisFields analysis_;
-	fields::BodyPhysics physics_;
+	fields::AnalysisStage stage_;
+	pass::FrameContext lastFrame_;
 	ffglex::FFGLScreenQuad quad_;
 	GLuint input_ = 0;
 	int inputWidth_ = 0;
@@ -269,7 +294,7 @@ TEST_F( FieldsTest, MaskModesFillTheField )
 		settings.maskSource = c.maskSource;
 		SetUniformInput( 16, 8, c.input );
 		Frame( settings );
-		ASSERT_EQ( analysis_.GetFieldSize(), ( fields::FieldSize{ kFieldWidth, kFieldHeight } ) );
+		ASSERT_EQ( lastFrame_.field, ( fields::FieldSize{ kFieldWidth, kFieldHeight } ) );
 		const Texels field = ReadMaskField();
 		float worst = 0.0f;
 		for( size_t i = 0; i < field.size(); i += 4 )
@@ -386,13 +411,21 @@ TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
 
 	// New field targets (another aspect) start the count again. Straight on the host's
 	// texture the raw mask is its alpha; a smoothed step of 0.1 would show a third of itself.
-	const fields::FieldSize other{ 480, 40 };
-	ASSERT_TRUE( analysis_.EnsureTargets( other ) );
-	SetUniformInput( 16, 8, { { 51, 51, 51, 51 } } );
-	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
-	SetUniformInput( 16, 8, { { 77, 77, 77, 77 } } );
-	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
-	EXPECT_NEAR( At( Read( analysis_.NewestMaskField(), 480, 40 ), 480, 240, 20, 0 ), 77.0f / 255.0f, kHalfTolerance );
+	FrameSettings edgeSmooth;
+	edgeSmooth.edgeSmooth = 0.8f;
+	auto otherAspect = [&]( uint8_t value )
+	{
+		SetUniformInput( 16, 8, { { value, value, value, value } } );
+		pass::FrameContext frame = MakeFrame( edgeSmooth, 1.0f, 1.0f );
+		frame.field = fields::FieldSize{ 480, 40 };
+		frame.blendFloor = 0.28f;
+		frame.analysis.currentInput = input_;
+		ASSERT_TRUE( stage_.EnsureTargets( frame ) );
+		stage_.RunFieldStage( frame );
+	};
+	otherAspect( 51 );
+	otherAspect( 77 );
+	EXPECT_NEAR( At( Read( stage_.Mask().NewestField(), 480, 40 ), 480, 240, 20, 0 ), 77.0f / 255.0f, kHalfTolerance );
 }
 
 // ---------------------------------------------------------------------------------------
@@ -421,8 +454,8 @@ TEST_F( FieldsTest, StabilisationRunsForAPersonWithEdgeSmoothOrForMotion )
 		settings.edgeSmooth = c.edgeSmooth;
 		settings.motionActive = c.motionActive;
 		const GLuint current = Frame( settings );
-		EXPECT_EQ( analysis_.StabiliseRanThisFrame(), c.runs );
-		EXPECT_EQ( current, c.runs ? analysis_.NewestStabilised() : input_ );
+		EXPECT_EQ( lastFrame_.analysis.stabiliseRan, c.runs );
+		EXPECT_EQ( current, c.runs ? lastFrame_.analysis.stabilisedNewest : input_ );
 	}
 }
 
@@ -432,19 +465,18 @@ TEST_F( FieldsTest, StabilisedSizeIsTheInputsCappedByAReducedRenderScale )
 	settings.edgeSmooth = 0.8f;
 	SetUniformInput( 400, 100, { { 0, 0, 0, 255 } } );
 	Frame( settings );
-	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 400, 100 } ) );
-	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
+	EXPECT_EQ( lastFrame_.analysis.stabilisedSize, ( fields::FieldSize{ 400, 100 } ) );
+	EXPECT_TRUE( lastFrame_.analysis.stabilisedRecreated );
 	Frame( settings );
-	EXPECT_FALSE( analysis_.StabilisedPairRecreatedThisFrame() );
-	EXPECT_EQ( analysis_.StabiliseWarmUp(), 0 );
+	EXPECT_FALSE( lastFrame_.analysis.stabilisedRecreated );
+	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 0 );
 
 	// Half scale: the working size is 160 x 32, and the stabilised copy needs no more.
 	settings.renderScale = 0.5f;
 	Frame( settings );
-	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 160, 32 } ) );
-	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
-	EXPECT_EQ( analysis_.StabiliseWarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
-	EXPECT_EQ( analysis_.RevealWarmUp(), 2 );    // the reveal pass did not run to count it down
+	EXPECT_EQ( lastFrame_.analysis.stabilisedSize, ( fields::FieldSize{ 160, 32 } ) );
+	EXPECT_TRUE( lastFrame_.analysis.stabilisedRecreated );
+	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
 }
 
 // One texel of the stabilisation, in the pass's arithmetic, on the 8-bit values it reads.
@@ -494,7 +526,7 @@ TEST_F( FieldsTest, StabilisationPassesJumpsDampsFlickerAndKeepsFadingColour )
 		SCOPED_TRACE( step.what );
 		SetUniformInput( 32, 16, step.input );
 		const GLuint current = Frame( settings );
-		ASSERT_TRUE( analysis_.StabiliseRanThisFrame() );
+		ASSERT_TRUE( lastFrame_.analysis.stabiliseRan );
 		const Texels texels = Read( current, 32, 16 );
 		std::array< float, 4 > out;
 		std::array< float, 4 > cur;
@@ -638,7 +670,7 @@ TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
 	settings.largeOutput = true;
 	RunMovingDisc( settings, 2.0f, 7, 0 );
 	const Texels physics = ReadPhysicsField();
-	const Texels inertia = Read( physics_.InertiaField(), kFieldWidth, kFieldHeight );
+	const Texels inertia = Read( stage_.Physics().InertiaField(), kFieldWidth, kFieldHeight );
 	ASSERT_GT( LargestMagnitude( physics, 2 ), 0.005f ) << "the spring must be displaced for this to show anything";
 
 	// Linear filtering with clamp-to-edge, as the pass samples the physics field.
@@ -697,9 +729,8 @@ TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
 		EXPECT_GT( *std::max_element( track.velocity.begin(), track.velocity.end() ), 0.05f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
-		analysis_.Clean();
-		physics_.Clean();
-		ASSERT_TRUE( analysis_.BuildMaskPrograms() && analysis_.BuildTemporalPrograms() && physics_.BuildPhysicsProgram() );
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
 	}
 }
 } // namespace

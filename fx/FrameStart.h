@@ -1,0 +1,28 @@
+// The start of a frame: everything the frame derives once from the host's call, the
+// instance's viewport and the parameters, before any pass runs. Pure: the frame driver reads
+// the GL state it needs and hands it in, so the rules can be checked without a context.
+#pragma once
+
+#include "ffgl/FFGL.h"
+#include "pass/FrameContext.h"
+
+namespace fx
+{
+struct FrameStart
+{
+	GLint hostViewport[ 4 ] = {};
+	GLuint hostFramebuffer = 0;
+	// The instance's viewport as stored at initialisation or resize.
+	unsigned int viewportWidth = 0;
+	unsigned int viewportHeight = 0;
+	FFGLTextureStruct input = {};
+	double hostTime = 0.0;
+	float previousTimeStep = 1.0f / 60.0f;
+	pass::FrameSettings settings;
+	bool genericInertia = false;
+	// The declared default of "Luma_Key", which a NaN key reads as.
+	float lumaKeyDefault = 0.0f;
+};
+
+pass::FrameContext MakeFrameContext( const FrameStart& start );
+} // namespace fx
