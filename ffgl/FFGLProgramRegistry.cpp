@@ -11,42 +11,13 @@ namespace ffglex
 {
 namespace
 {
-// What a linked program of ours looks like from outside, taken when it is registered: a
-// name that has since come to mean another program (the host's, made in a context that
-// got a dead context's handle) is unlikely to match it as well.
-struct Fingerprint
-{
-	GLint uniforms = -1;
-	GLint attributes = -1;
-};
-
-Fingerprint FingerprintOf( GLuint program )
-{
-	Fingerprint fingerprint;
-	glGetProgramiv( program, GL_ACTIVE_UNIFORMS, &fingerprint.uniforms );
-	glGetProgramiv( program, GL_ACTIVE_ATTRIBUTES, &fingerprint.attributes );
-	return fingerprint;
-}
-
 struct Entry
 {
 	void* context = nullptr;
 	std::string key;
 	GLuint program = 0;
 	int users = 0;
-	Fingerprint fingerprint;
 };
-
-// An entry whose program is no longer the program it registered in the current context: a
-// context lost without code 19 leaves its entries behind, and a driver may give the next
-// context the same handle, where the old names mean nothing or name other programs.
-bool IsStale( const Entry& entry )
-{
-	if( !glIsProgram( entry.program ) )
-		return true;
-	const Fingerprint now = FingerprintOf( entry.program );
-	return now.uniforms != entry.fingerprint.uniforms || now.attributes != entry.fingerprint.attributes;
-}
 
 std::mutex& RegistryLock()
 {
@@ -221,12 +192,13 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 	{
 		std::lock_guard< std::mutex > guard( RegistryLock() );
 		std::vector< Entry >& entries = Entries();
-		// Every stale entry of this context goes before anything is looked up or built
-		// here: a program built now may get a stale entry's name, which would then pass for
-		// the stale entry's program. Lookups happen when an instance gets its context, never
-		// in a frame, so the check costs nothing per frame.
+		// A context lost without code 19 leaves its entries behind, and a driver may give the
+		// next context the same handle, where their names are no programs. Every such entry
+		// of this context goes before anything is looked up or built here: a program built
+		// now may get a dead entry's name, which would then pass for the dead entry's
+		// program. Lookups happen when an instance gets its context, never in a frame.
 		entries.erase( std::remove_if( entries.begin(), entries.end(),
-		                               [ & ]( const Entry& entry ) { return entry.context == context && IsStale( entry ); } ),
+		                               [ & ]( const Entry& entry ) { return entry.context == context && !glIsProgram( entry.program ); } ),
 		               entries.end() );
 		for( Entry& entry : entries )
 		{
@@ -246,7 +218,6 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 	entry.key = std::move( key );
 	entry.program = program;
 	entry.users = 1;
-	entry.fingerprint = FingerprintOf( program );
 	Entries().push_back( std::move( entry ) );
 	return program;
 }

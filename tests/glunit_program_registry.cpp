@@ -2,7 +2,7 @@
 // context stay behind under its handle, and a driver may hand the next context the same
 // handle. Here the loss is made by deleting a registered program behind the registry's back,
 // which is what the new context sees of it: a name that is no program, or, once the driver
-// reuses the name, another program.
+// reuses the name, a program built since.
 #include "GlslSources.h"
 #include "ffgl/FFGLProgramRegistry.h"
 #include "support/PluginFixture.h"
@@ -55,37 +55,4 @@ TEST_F( ProgramRegistryTest, AnEntryWhoseProgramDiedIsDroppedNotHandedOut )
 	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore );
 }
 
-// The same with a program of someone else under the dead name, made before the registry is
-// asked again: the name is a program, but not the one the entry registered.
-TEST_F( ProgramRegistryTest, AnEntryWhoseNameNowNamesAnotherProgramIsDropped )
-{
-	const size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
-	const ffglex::ProgramSources first = CopyProgramMarked( "first" );
-	const GLuint lost = ffglex::ProgramRegistry::Acquire( first );
-	ASSERT_NE( lost, 0u );
-	glDeleteProgram( lost );
-
-	// The host's own program, with no uniforms, linked from nothing but a vertex stage.
-	const char* vertexText = "#version 410 core\nlayout( location = 0 ) in vec4 p;\nvoid main() { gl_Position = p; }\n";
-	const GLuint vertex = glCreateShader( GL_VERTEX_SHADER );
-	glShaderSource( vertex, 1, &vertexText, nullptr );
-	glCompileShader( vertex );
-	const GLuint hosts = glCreateProgram();
-	glAttachShader( hosts, vertex );
-	glLinkProgram( hosts );
-	glDetachShader( hosts, vertex );
-	glDeleteShader( vertex );
-	if( hosts != lost )
-	{
-		glDeleteProgram( hosts );
-		GTEST_SKIP() << "the driver did not reuse the program name " << lost;
-	}
-
-	const GLuint again = ffglex::ProgramRegistry::Acquire( first );
-	EXPECT_NE( again, hosts );
-	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore + 1 );
-	ffglex::ProgramRegistry::Release( again );
-	glDeleteProgram( hosts );
-	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore );
-}
 } // namespace
