@@ -25,8 +25,10 @@ using support::ParameterIndex;
 const float kNaN = std::numeric_limits< float >::quiet_NaN();
 const float kInf = std::numeric_limits< float >::infinity();
 
-const int kWidth = 160;
-const int kHeight = 90;
+// A wide viewport: the analysis field is 480 wide and as tall as the aspect makes it, and its
+// passes are most of a frame's cost here; 192 x 48 gives a 480 x 120 field.
+const int kWidth = 192;
+const int kHeight = 48;
 
 const host::OutputFormat kFormats[] = { host::OutputFormat::kRgba8, host::OutputFormat::kRgba16F, host::OutputFormat::kRgba32F };
 
