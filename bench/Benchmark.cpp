@@ -168,7 +168,7 @@ public:
 		// The frame driver's Init order; the inertia program because this effect has generic
 		// inertia (its text mentions neither body velocity nor inertia).
 		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, programs );
+		const int count = stage_.ListPrograms( true, true, programs );
 		for( int i = 0; i < count; ++i )
 		{
 			if( !programs[ i ]->Build() )
@@ -196,7 +196,7 @@ public:
 		start.previousTimeStep = stage_.PreviousTimeStep();
 		start.settings = fx::DefaultFrameworkSettings( kEffectParams );
 		start.genericInertia = true;
-		start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+		start.defaults = fx::DefaultFrameworkSettings( kEffectParams );
 		pass::FrameContext frame = fx::MakeFrameContext( start );
 		frame.quad = &quad_;
 		if( !stage_.EnsureTargets( frame ) )

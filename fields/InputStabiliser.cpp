@@ -27,7 +27,9 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	results.currentInput = frame.hostInput;
 	results.currentMaxUV[ 0 ] = frame.maxUV[ 0 ];
 	results.currentMaxUV[ 1 ] = frame.maxUV[ 1 ];
+	results.stabiliseWanted = false;
 	results.stabiliseRan = false;
+	results.stabiliseWarm = false;
 	results.stabilisedRecreated = false;
 	results.stabiliseRestarted = false;
 
@@ -46,6 +48,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 		results.stabiliseRestarted = true;
 	}
 	ranBefore_ = true;
+	results.stabiliseWanted = true;
 
 	// The copy holds the visible picture only: a host's padding beside it never reaches a
 	// pass, not even through the filtering of a reduced-size copy. A host that reports no
@@ -78,6 +81,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	if( warmUp_ > 0 )
 		--warmUp_;
 	results.stabiliseRan = true;
+	results.stabiliseWarm = warmUp_ <= 0;
 	results.currentInput = Newest();
 	results.currentMaxUV[ 0 ] = 1.0f;
 	results.currentMaxUV[ 1 ] = 1.0f;

@@ -47,17 +47,11 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 		preText_ = fx::AssemblePreText( fragmentText );
 }
 
-float FXBase::ParamValue( const char* name, float fallback ) const
-{
-	auto param = GetParam( name );
-	return param ? param->GetValue() : fallback;
-}
-
 FFResult FXBase::Init()
 {
 	// The fixed programs, in order; the first failure fails the instantiation.
 	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-	const int count = analysis_.ListPrograms( genericInertia_, programs );
+	const int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -87,7 +81,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.previousTimeStep = analysis_.PreviousTimeStep();
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
 	start.genericInertia = genericInertia_;
-	start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::MakeFrameContext( start );
 	frame.quad = &quad_;
 	return frame;

@@ -48,9 +48,6 @@ protected:
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
 
-	// A parameter's current value by name; `fallback` when there is none.
-	float ParamValue( const char* name, float fallback ) const;
-
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );

@@ -98,7 +98,7 @@ protected:
 	bool BuildPrograms()
 	{
 		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, programs );
+		const int count = stage_.ListPrograms( true, true, programs );
 		for( int i = 0; i < count; ++i )
 		{
 			if( !programs[ i ]->Build() )
@@ -174,7 +174,7 @@ protected:
 		start.settings.edgeSmooth = settings.edgeSmooth;
 		start.settings.inertia = settings.inertia;
 		start.genericInertia = true;
-		start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		pass::FrameContext frame = fx::MakeFrameContext( start );
 		frame.maxUV[ 0 ] = maxU;
 		frame.maxUV[ 1 ] = maxV;
