@@ -224,9 +224,13 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 
 void ProgramRegistry::Release( GLuint program )
 {
+	Release( program, platform::CurrentGLContext() );
+}
+
+void ProgramRegistry::Release( GLuint program, void* context )
+{
 	if( !program )
 		return;
-	void* context = platform::CurrentGLContext();
 	bool deleteProgram = false;
 	{
 		std::lock_guard< std::mutex > guard( RegistryLock() );
@@ -241,7 +245,11 @@ void ProgramRegistry::Release( GLuint program )
 		entries.erase( found );
 		deleteProgram = true;
 	}
-	if( deleteProgram && glIsProgram( program ) )
+	// The name means this program only in its own context. A host that lost the context
+	// releases its instances with none current (or another one): the entry goes, so a
+	// host that rebuilds its context again and again does not pile entries up, but the
+	// name is left alone, since here it may name someone else's program.
+	if( deleteProgram && context == platform::CurrentGLContext() && glIsProgram( program ) )
 		glDeleteProgram( program );
 }
 

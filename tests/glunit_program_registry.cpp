@@ -5,6 +5,9 @@
 // reuses the name, a program built since.
 #include "GlslSources.h"
 #include "ffgl/FFGLProgramRegistry.h"
+#include "ffgl/FFGLShader.h"
+#include "host/HeadlessGLContext.h"
+#include "platform/Platform.h"
 #include "support/PluginFixture.h"
 
 #include <GL/glew.h>
@@ -55,4 +58,41 @@ TEST_F( ProgramRegistryTest, AnEntryWhoseProgramDiedIsDroppedNotHandedOut )
 	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore );
 }
 
+// A host that lost its context releases its instances with another context current (or
+// none). Their programs' entries must go, or every lost context leaves its program texts in
+// the registry for the life of the process; their names must not be deleted, since in the
+// current context the same number may name someone else's program.
+TEST( ProgramRegistryContexts, AProgramReleasedInAnotherContextLeavesNoEntryAndDeletesNothing )
+{
+	host::HeadlessGLContext first;
+	host::HeadlessGLContext second;
+	std::string error;
+	ASSERT_TRUE( first.Create( &error ) ) << error;
+	ASSERT_TRUE( platform::LoadGLEntryPoints() );
+	const size_t entriesBefore = ffglex::ProgramRegistry::EntryCount();
+	ffglex::FFGLShader shader;
+	ASSERT_TRUE( shader.Compile( kGlsl_quad_vertex, std::string( kGlsl_copy ) + "\n// lost with its context\n" ) );
+	const GLuint program = shader.GetGLID();
+	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore + 1 );
+
+	ASSERT_TRUE( second.Create( &error ) ) << error;
+	// The second context's own programs; names count from 1 in each context, so one of
+	// them likely has the first context's number.
+	GLuint secondsOwn[ 4 ] = {};
+	for( GLuint& own : secondsOwn )
+		own = glCreateProgram();
+	shader.FreeGLResources();
+	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore );
+	for( GLuint own : secondsOwn )
+	{
+		EXPECT_TRUE( glIsProgram( own ) ) << "the second context's program " << own << " was deleted";
+		glDeleteProgram( own );
+	}
+	second.Destroy();
+
+	ASSERT_TRUE( first.MakeCurrent() );
+	EXPECT_TRUE( glIsProgram( program ) );
+	glDeleteProgram( program );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+}
 } // namespace
