@@ -467,7 +467,7 @@ private:
 	long long hostileInputFrames_ = 0;
 	long long contextsLost_ = 0;
 	long long contextHandlesReused_ = 0;
-	long long abandonedInstances_ = 0;
+	long long deadInstancesReleased_ = 0;
 	double phaseSeconds_[ 5 ] = {};
 	double residentStart_ = -1.0;
 	double residentBaseline_ = -1.0;
@@ -542,8 +542,6 @@ void Soak::RandomiseValues( HostValues& values, bool all )
 		if( all || random_.Chance( 30 ) )
 			values.parameters[ i ] = RandomValue( random_, parameters_[ i ] );
 	}
-	// Large working sizes cost seconds a frame here: keep the render scale mostly sane so the
-	// soak spends its time on many frames rather than a few huge ones.
 	lastHostTime_ = RandomHostTime( random_, std::isfinite( lastHostTime_ ) && std::fabs( lastHostTime_ ) < 1e6 ? lastHostTime_ : 0.0 );
 	values.hostTime = lastHostTime_;
 	values.bpm = random_.Chance( 80 ) ? 60.0f + float( random_.Below( 120 ) ) : RandomValue( random_, ParameterInfo() ) * 1e3f;
@@ -608,8 +606,6 @@ FFInstanceID Soak::Instantiate( const FFGLViewportStruct& viewport )
 bool Soak::Deinstantiate( FFInstanceID instance )
 {
 	SetStep( "code 19" );
-	const GLenum before = glGetError();
-	( void )before;
 	if( !Expect( plugin_.DeinstantiateGL( instance ) == FF_SUCCESS, kCheckAnswer, "code 19 failed" ) )
 		return false;
 	return Expect( glGetError() == GL_NO_ERROR, kCheckGLError, "a GL error left by code 19" );
@@ -1005,8 +1001,9 @@ bool Soak::Interleaved( HostContext& first, HostContext& second )
 		Member& member = members[ m ];
 		member.context = m % 2 == 0 ? &first : &second;
 		member.context->context.MakeCurrent();
-		// Members 0 and 2 differ in size only by context; 1 and 3 share theirs with 0 and 2.
-		const int w = m < 2 ? width : width + 2 * ( m - 1 );
+		// Members 0 and 2 share the first context and a size (at "50%", a reduced-size
+		// target too); 1 has their size in the second context, 3 another size there.
+		const int w = m == 3 ? width + 2 : width;
 		if( !Expect( member.output.Create( w, height, kFormats[ m % 3 ], &error ), kCheckAnswer, "host output: " + error ) ||
 			!Expect( member.input.Create( w, height, w + 16, height + 8, &error ), kCheckAnswer, "host input: " + error ) )
 			return false;
@@ -1045,14 +1042,16 @@ bool Soak::Interleaved( HostContext& first, HostContext& second )
 	return CheckCensus( first.own, "the interleaved instances (first context)" );
 }
 
-// A context that dies under two instances without code 19 (a device reset, a host that
-// rebuilds its renderer), then a new context with new instances. The dead instances are
-// never spoken to again; the plugin must not hand the new ones anything of the old context,
-// which matters most when the driver gives the new context the old one's handle.
+// A context that dies under two instances (a device reset, a host that rebuilds its
+// renderer), then a new context with new instances. The host releases the dead instances
+// with no context current, as it must once the context is gone; the plugin must not hand
+// the new instances anything of the old context, which matters most when the driver gives
+// the new context the old one's handle, and must not keep what the old one held.
 bool Soak::ContextLoss()
 {
 	std::string error;
 	void* oldHandle = nullptr;
+	FFInstanceID dead[ 2 ] = {};
 	{
 		HostContext doomed;
 		if( !Expect( doomed.Create( &error ), kCheckAnswer, "a new host context: " + error ) )
@@ -1075,16 +1074,22 @@ bool Soak::ContextLoss()
 			if( renderScaleIndex_ >= 0 )
 				values.parameters[ size_t( renderScaleIndex_ ) ] = float( i == 0 ? 3 : 2 );
 			Frame( instance, &input, output, output.Viewport(), values, false, false, doomed );
-			++abandonedInstances_;
+			dead[ i ] = instance;
 		}
 		if( failed_ )
 			return false;
 		output.Release();
 		input.Release();
 		SetStep( "destroying a context under two live instances" );
-		// Lost: the instances are never told.
 		doomed.context.Destroy();
 		++contextsLost_;
+	}
+	for( FFInstanceID instance : dead )
+	{
+		SetStep( "code 19 with no context current, for an instance of a lost context" );
+		if( !Expect( plugin_.DeinstantiateGL( instance ) == FF_SUCCESS, kCheckAnswer, "code 19 failed for an instance of a lost context" ) )
+			return false;
+		++deadInstancesReleased_;
 	}
 
 	HostContext rebuilt;
@@ -1157,8 +1162,8 @@ void Soak::PrintSummary()
 	std::printf( "%-34s %10lld  (%lld large frames)\n", "resizes", resizes_, largeFrames_ );
 	std::printf( "%-34s %10lld\n", "frames with a hostile input record", hostileInputFrames_ );
 	std::printf( "%-34s %10lld\n", "interleaved frames in two contexts", interleavedFrames_ );
-	std::printf( "%-34s %10lld  (handle reused %lld times, %lld instances abandoned)\n", "contexts lost and rebuilt", contextsLost_,
-		contextHandlesReused_, abandonedInstances_ );
+	std::printf( "%-34s %10lld  (handle reused %lld times; %lld instances released after the loss)\n", "contexts lost and rebuilt",
+		contextsLost_, contextHandlesReused_, deadInstancesReleased_ );
 	if( residentLast_ >= 0.0 )
 		std::printf( "%-34s start %.0f MiB, after round %d %.0f MiB, last %.0f MiB, peak %.0f MiB\n", "resident memory", residentStart_,
 			kMemoryWarmUpRounds, residentBaseline_, residentLast_, residentPeak_ );
