@@ -34,27 +34,16 @@ const host::OutputFormat kFormats[] = { host::OutputFormat::kRgba8, host::Output
 
 ::testing::Environment* const g_demoClock = ::testing::AddGlobalTestEnvironment( new support::DemoClockEnvironment );
 
-// Every pixel finite and valid premultiplied colour: 0 <= colour <= alpha <= 1. Read as the
-// framebuffer stores it (floats from a float target), so a NaN is seen as a NaN.
+// Every pixel finite and valid premultiplied colour, read as the framebuffer stores it
+// (floats from a float target), so a NaN is seen as a NaN.
 ::testing::AssertionResult ValidPremultiplied( const host::OutputTarget& output )
 {
-	const std::vector< float > pixels = output.ReadPixelsFloat();
-	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
-	{
-		const float a = pixels[ i + 3 ];
-		bool valid = std::isfinite( a ) && a >= 0.0f && a <= 1.0f;
-		for( size_t c = 0; c < 3 && valid; ++c )
-			valid = std::isfinite( pixels[ i + c ] ) && pixels[ i + c ] >= 0.0f && pixels[ i + c ] <= a;
-		if( valid )
-			continue;
-		const size_t pixel = i / 4;
-		char text[ 160 ];
-		std::snprintf( text, sizeof( text ), "%s: pixel (%zu, %zu) = (%g, %g, %g, %g)", host::OutputFormatName( output.Format() ),
-			pixel % size_t( output.Width() ), pixel / size_t( output.Width() ), double( pixels[ i ] ), double( pixels[ i + 1 ] ),
-			double( pixels[ i + 2 ] ), double( a ) );
-		return ::testing::AssertionFailure() << text;
-	}
-	return ::testing::AssertionSuccess();
+	std::string first;
+	const size_t invalid = support::CountInvalidPremultiplied( output.ReadPixelsFloat(), output.Width(), &first );
+	if( invalid == 0 )
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << invalid << " invalid pixels on " << host::OutputFormatName( output.Format() ) << ", the first "
+	                                     << first;
 }
 
 // The share of pixels at least half covered.

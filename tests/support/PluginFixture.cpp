@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace support
@@ -128,6 +129,30 @@ size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int widt
 			char text[ 128 ];
 			std::snprintf( text, sizeof( text ), "pixel (%zu, %zu) = (%u, %u, %u, %u)", pixel % size_t( width ),
 				pixel / size_t( width ), pixels[ i ], pixels[ i + 1 ], pixels[ i + 2 ], alpha );
+			*first = text;
+		}
+		++invalid;
+	}
+	return invalid;
+}
+
+size_t CountInvalidPremultiplied( const std::vector< float >& pixels, int width, std::string* first )
+{
+	size_t invalid = 0;
+	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
+	{
+		const float alpha = pixels[ i + 3 ];
+		bool valid = std::isfinite( alpha ) && alpha >= 0.0f && alpha <= 1.0f;
+		for( size_t c = 0; c < 3 && valid; ++c )
+			valid = std::isfinite( pixels[ i + c ] ) && pixels[ i + c ] >= 0.0f && pixels[ i + c ] <= alpha;
+		if( valid )
+			continue;
+		if( invalid == 0 && first )
+		{
+			const size_t pixel = i / 4;
+			char text[ 160 ];
+			std::snprintf( text, sizeof( text ), "pixel (%zu, %zu) = (%g, %g, %g, %g)", pixel % size_t( width ), pixel / size_t( width ),
+				double( pixels[ i ] ), double( pixels[ i + 1 ] ), double( pixels[ i + 2 ] ), double( alpha ) );
 			*first = text;
 		}
 		++invalid;
