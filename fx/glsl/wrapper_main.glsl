@@ -59,8 +59,4 @@ void main()
 #if FX_BRAND
 	fragColor = brandScreen( fragColor, uv0 );
 #endif
-	// Whatever the effect and the steps above made of the host's values, the host gets a
-	// valid premultiplied colour: a NaN hides in an 8-bit framebuffer but not in a half-float
-	// one, and a reduced-size target would spread it through the blit.
-	fragColor = safePM( fragColor );
 }
