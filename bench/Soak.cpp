@@ -56,12 +56,13 @@ using Clock = std::chrono::steady_clock;
 const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
 const double kDefaultSeconds = 60.0;
 
-// Resident memory may wander by what the allocator and the driver keep in their pools; a
-// leak of one target or one instance a round outgrows this within a long run.
-const double kMemoryToleranceMiB = 48.0;
-// Rounds before resident memory counts: the first ones fill the driver's and the
-// allocator's pools (the resize storm's large frames in round 1 above all).
-const int kMemoryWarmUpRounds = 2;
+// Resident memory may wander by what the allocator and the driver keep in their pools (seen
+// here: about 30 MiB more over the three rounds after the first, then flat); a leak of one
+// instance or one target a round outgrows this within a long run.
+const double kMemoryToleranceMiB = 64.0;
+// The round after which resident memory is the baseline: the first fills the driver's and
+// the allocator's pools with the resize storm's large frames.
+const int kMemoryWarmUpRounds = 1;
 
 // The kinds of failure, in the order of the summary table.
 enum Check
