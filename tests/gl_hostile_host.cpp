@@ -64,8 +64,8 @@ protected:
 		return Plugin().SetFloatParameter( instance, index, value ) == FF_SUCCESS;
 	}
 
-	// One frame of `record` (the input's own description unless given) into `output`,
-	// bound with its whole area as the viewport, at host time `seconds`.
+	// One frame with the input record `record` into `output`, bound with its whole area as
+	// the viewport, at host time `seconds`.
 	FFResult Frame( FFInstanceID instance, const FFGLTextureStruct& record, host::OutputTarget& output, double seconds )
 	{
 		EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
