@@ -191,10 +191,18 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 	std::string key = KeyFor( sources );
 	{
 		std::lock_guard< std::mutex > guard( RegistryLock() );
-		for( Entry& entry : Entries() )
+		std::vector< Entry >& entries = Entries();
+		// A context lost without code 19 leaves its entries behind, and a driver may give the
+		// next context the same handle, where their names are no programs. Every such entry
+		// of this context goes before anything is looked up or built here: a program built
+		// now may get a dead entry's name, which would then pass for the dead entry's
+		// program. Lookups happen when an instance gets its context, never in a frame.
+		entries.erase( std::remove_if( entries.begin(), entries.end(),
+		                               [ & ]( const Entry& entry ) { return entry.context == context && !glIsProgram( entry.program ); } ),
+		               entries.end() );
+		for( Entry& entry : entries )
 		{
-			// An entry whose program died with its context is never handed out again.
-			if( entry.context == context && entry.key == key && glIsProgram( entry.program ) )
+			if( entry.context == context && entry.key == key )
 			{
 				++entry.users;
 				return entry.program;
@@ -216,9 +224,13 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 
 void ProgramRegistry::Release( GLuint program )
 {
+	Release( program, platform::CurrentGLContext() );
+}
+
+void ProgramRegistry::Release( GLuint program, void* context )
+{
 	if( !program )
 		return;
-	void* context = platform::CurrentGLContext();
 	bool deleteProgram = false;
 	{
 		std::lock_guard< std::mutex > guard( RegistryLock() );
@@ -233,7 +245,11 @@ void ProgramRegistry::Release( GLuint program )
 		entries.erase( found );
 		deleteProgram = true;
 	}
-	if( deleteProgram && glIsProgram( program ) )
+	// The name means this program only in its own context. A host that lost the context
+	// releases its instances with none current (or another one): the entry goes, so a
+	// host that rebuilds its context again and again does not pile entries up, but the
+	// name is left alone, since here it may name someone else's program.
+	if( deleteProgram && context == platform::CurrentGLContext() && glIsProgram( program ) )
 		glDeleteProgram( program );
 }
 

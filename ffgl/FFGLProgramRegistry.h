@@ -27,8 +27,11 @@ public:
 	// one (one more user) or a freshly compiled one. Answers 0 on a compile or link
 	// failure, after logging the driver's message.
 	static GLuint Acquire( const ProgramSources& sources );
-	// One user fewer; the last user deletes the program.
+	// One user fewer; the last user deletes the program. `context` is the context the
+	// program was acquired in (the current one when not given): when it is not current the
+	// entry still goes, but the program is not deleted (its name means nothing here).
 	static void Release( GLuint program );
+	static void Release( GLuint program, void* context );
 
 	// For tests and diagnostics: entries and users for a program in the current context.
 	static size_t EntryCount();

@@ -1,6 +1,7 @@
 #include "ffgl/FFGLShader.h"
 
 #include "ffgl/FFGLProgramRegistry.h"
+#include "platform/Platform.h"
 
 #include <cstring>
 #include <utility>
@@ -9,10 +10,12 @@ namespace ffglex
 {
 FFGLShader::FFGLShader( FFGLShader&& other ) noexcept :
 	program_( other.program_ ),
+	context_( other.context_ ),
 	locations_( std::move( other.locations_ ) ),
 	label_( other.label_ )
 {
 	other.program_ = 0;
+	other.context_ = nullptr;
 	other.locations_.clear();
 }
 
@@ -22,9 +25,11 @@ FFGLShader& FFGLShader::operator=( FFGLShader&& other ) noexcept
 	{
 		FreeGLResources();
 		program_ = other.program_;
+		context_ = other.context_;
 		label_ = other.label_;
 		locations_ = std::move( other.locations_ );
 		other.program_ = 0;
+		other.context_ = nullptr;
 		other.locations_.clear();
 	}
 	return *this;
@@ -43,14 +48,16 @@ bool FFGLShader::Compile( const std::string& vertex, const std::string& geometry
 		return false;
 	ProgramSources sources{ vertex, geometry, fragment, feedbackOutputs, label_ };
 	program_ = ProgramRegistry::Acquire( sources );
+	context_ = program_ ? platform::CurrentGLContext() : nullptr;
 	return program_ != 0;
 }
 
 void FFGLShader::FreeGLResources()
 {
 	if( program_ )
-		ProgramRegistry::Release( program_ );
+		ProgramRegistry::Release( program_, context_ );
 	program_ = 0;
+	context_ = nullptr;
 	locations_.clear();
 }
 

@@ -54,6 +54,8 @@ private:
 	};
 
 	GLuint program_ = 0;
+	// The context the program was acquired in: its registry entry is keyed by it.
+	void* context_ = nullptr;
 	std::vector< CachedLocation > locations_;
 	const char* label_ = nullptr;
 };

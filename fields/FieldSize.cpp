@@ -13,10 +13,17 @@ const int kMinFieldHeight = 16;
 // of times taller than wide) still gets field targets it can create instead of failing
 // every frame.
 const int kMaxFieldHeight = 16384;
+const int kZeroSideFieldHeight = 270;
 } // namespace
 
 FieldSize ComputeFieldSize( unsigned int viewportWidth, unsigned int viewportHeight )
 {
+	// A viewport with a side of 0 (a host's minimised or collapsed layout) has no aspect to
+	// follow. Taking the side as 1 would make a sliver of a field up to 16384 rows tall,
+	// seconds a frame for nothing anyone sees: such a viewport gets the field of a 16:9
+	// picture.
+	if( viewportWidth == 0 || viewportHeight == 0 )
+		return FieldSize{ kFieldWidth, kZeroSideFieldHeight };
 	const double width = static_cast< double >( std::max( 1u, viewportWidth ) );
 	const double height = static_cast< double >( std::max( 1u, viewportHeight ) );
 	// In double precision the quotient of two 32-bit sizes that is exactly a half stays a

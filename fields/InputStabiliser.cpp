@@ -25,6 +25,8 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 {
 	pass::AnalysisResults& results = frame.analysis;
 	results.currentInput = frame.hostInput;
+	results.currentMaxUV[ 0 ] = frame.maxUV[ 0 ];
+	results.currentMaxUV[ 1 ] = frame.maxUV[ 1 ];
 	results.stabiliseWanted = false;
 	results.stabiliseRan = false;
 	results.stabiliseWarm = false;
@@ -48,7 +50,11 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	ranBefore_ = true;
 	results.stabiliseWanted = true;
 
-	FieldSize size{ SideOf( frame.inputAllocated.width ), SideOf( frame.inputAllocated.height ) };
+	// The copy holds the visible picture only: a host's padding beside it never reaches a
+	// pass, not even through the filtering of a reduced-size copy. A host that reports no
+	// size at all gets a copy at the working size.
+	FieldSize size{ SideOf( frame.inputVisible.width > 0 ? frame.inputVisible.width : frame.working.width ),
+	                SideOf( frame.inputVisible.height > 0 ? frame.inputVisible.height : frame.working.height ) };
 	if( frame.renderScale < 0.999f )
 	{
 		// A reduced render scale draws everything smaller; the stabilised copy need not be
@@ -67,6 +73,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	                { { "inputTexture", frame.hostInput, 0 }, { "prevTex", Newest(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
+		                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
 		                program.Set( "amin", amin );
 		                program.Set( "warm", warm );
 	                } );
@@ -76,6 +83,8 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	results.stabiliseRan = true;
 	results.stabiliseWarm = warmUp_ <= 0;
 	results.currentInput = Newest();
+	results.currentMaxUV[ 0 ] = 1.0f;
+	results.currentMaxUV[ 1 ] = 1.0f;
 	results.stabilisedNewest = Newest();
 	results.stabilisedPrevious = pair_[ 1 - index_ ].GetTextureHandle();
 	results.stabilisedSize = size_;

@@ -64,8 +64,8 @@ void MaskField::Run( pass::FrameContext& frame )
 	const ffglex::FFGLScreenQuad& quad = *frame.quad;
 	const float texelX = 1.0f / static_cast< float >( size_.width );
 	const float texelY = 1.0f / static_cast< float >( size_.height );
-	const float maxU = pass::ClampedOr( frame.maxUV[ 0 ], 0.0f, 1.0f, 1.0f );
-	const float maxV = pass::ClampedOr( frame.maxUV[ 1 ], 0.0f, 1.0f, 1.0f );
+	const float maxU = pass::ClampedOr( frame.analysis.currentMaxUV[ 0 ], 0.0f, 1.0f, 1.0f );
+	const float maxV = pass::ClampedOr( frame.analysis.currentMaxUV[ 1 ], 0.0f, 1.0f, 1.0f );
 	const float mode = pass::ClampedOr( frame.maskMode, 0.0f, 2.0f, 0.0f );
 
 	pass::DrawPass( rawField_, maskProgram_, quad, { { "inputTexture", frame.analysis.currentInput, 0 } },

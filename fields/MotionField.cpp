@@ -35,8 +35,8 @@ void MotionField::Run( pass::FrameContext& frame )
 	if( !frame.settings.motionParams || !pair_[ 0 ].IsValid() || !program_.IsReady() )
 		return;
 	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
-	const float maxU = pass::ClampedOr( frame.maxUV[ 0 ], 0.0f, 1.0f, 1.0f );
-	const float maxV = pass::ClampedOr( frame.maxUV[ 1 ], 0.0f, 1.0f, 1.0f );
+	const float maxU = pass::ClampedOr( frame.analysis.currentMaxUV[ 0 ], 0.0f, 1.0f, 1.0f );
+	const float maxV = pass::ClampedOr( frame.analysis.currentMaxUV[ 1 ], 0.0f, 1.0f, 1.0f );
 	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
 	                { { "inputTexture", frame.analysis.currentInput, 0 }, { "prevTex", NewestField(), 1 } },
 	                [&]( ffglex::FFGLShader& program )

@@ -125,7 +125,8 @@ void EchoHistory::Run( pass::FrameContext& frame )
 	for( int slot = first; slot <= last; ++slot )
 	{
 		pass::DrawPass( ring_[ slot ], captureProgram_, *frame.quad, { { "inputTexture", frame.analysis.currentInput, 0 } },
-		                [&]( ffglex::FFGLShader& program ) { program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] ); } );
+		                [&]( ffglex::FFGLShader& program )
+		                { program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] ); } );
 	}
 }
 

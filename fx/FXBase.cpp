@@ -209,7 +209,7 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 		else
 			shader_.Set( uniform.name, v[ 0 ] );
 	}
-	shader_.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+	shader_.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
 	shader_.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 	if( offscreen )
 		shader_.Set( "resolution", static_cast< float >( frame.working.width ), static_cast< float >( frame.working.height ) );

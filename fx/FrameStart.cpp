@@ -15,6 +15,31 @@ namespace
 // Above this many working pixels the inertia displacement is low-passed once per frame at
 // field size instead of nine taps per output pixel.
 const long long kLargeOutputPixels = 4000000;
+
+int SizeOf( FFUInt32 value )
+{
+	return static_cast< int >( std::min( value, 0x7fffffffu ) );
+}
+
+// One axis of the host's input record. A visible size of 0, or one beyond the allocation,
+// cannot describe the texture the host handed over: the allocation is what it holds, so the
+// whole allocation is the picture. A host that reports no allocation gets its visible size
+// as the whole texture. Either way no read divides by 0 or reaches past the texture.
+struct InputAxis
+{
+	int visible;
+	int allocated;
+	float maxUV;
+};
+
+InputAxis ReadInputAxis( FFUInt32 visible, FFUInt32 allocated )
+{
+	if( allocated == 0 )
+		return InputAxis{ SizeOf( visible ), SizeOf( visible ), 1.0f };
+	if( visible == 0 || visible > allocated )
+		return InputAxis{ SizeOf( allocated ), SizeOf( allocated ), 1.0f };
+	return InputAxis{ SizeOf( visible ), SizeOf( allocated ), static_cast< float >( visible ) / static_cast< float >( allocated ) };
+}
 } // namespace
 
 float MotionDecayFactor( float motionDecay, float previousTimeStep )
@@ -47,14 +72,12 @@ pass::FrameContext MakeFrameContext( const FrameStart& start )
 	frame.largeOutput = start.genericInertia && static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
 
 	frame.hostInput = start.input.Handle;
-	frame.inputVisible = pass::Size{ static_cast< int >( std::min( start.input.Width, 0x7fffffffu ) ),
-	                                 static_cast< int >( std::min( start.input.Height, 0x7fffffffu ) ) };
-	frame.inputAllocated = pass::Size{ static_cast< int >( std::min( start.input.HardwareWidth, 0x7fffffffu ) ),
-	                                   static_cast< int >( std::min( start.input.HardwareHeight, 0x7fffffffu ) ) };
-	// The visible part of the host's texture; a host that reports no allocation gets the
-	// whole texture rather than a division by zero.
-	frame.maxUV[ 0 ] = start.input.HardwareWidth ? static_cast< float >( start.input.Width ) / static_cast< float >( start.input.HardwareWidth ) : 1.0f;
-	frame.maxUV[ 1 ] = start.input.HardwareHeight ? static_cast< float >( start.input.Height ) / static_cast< float >( start.input.HardwareHeight ) : 1.0f;
+	const InputAxis across = ReadInputAxis( start.input.Width, start.input.HardwareWidth );
+	const InputAxis up = ReadInputAxis( start.input.Height, start.input.HardwareHeight );
+	frame.inputVisible = pass::Size{ across.visible, up.visible };
+	frame.inputAllocated = pass::Size{ across.allocated, up.allocated };
+	frame.maxUV[ 0 ] = across.maxUV;
+	frame.maxUV[ 1 ] = up.maxUV;
 
 	frame.hostTime = start.hostTime;
 	frame.previousTimeStep = start.previousTimeStep;

@@ -67,7 +67,7 @@ void PrePass::Run( pass::FrameContext& frame )
 			                frame.effectUniforms->Send( program );
 		                program.Set( "resolution", static_cast< float >( frame.working.width ),
 		                             static_cast< float >( frame.working.height ) );
-		                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+		                program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
 		                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 		                program.Set( "beatClock", frame.beatClockBeforeMain );
 		                program.Set( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );

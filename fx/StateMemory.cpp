@@ -118,7 +118,7 @@ void StateMemory::Run( pass::FrameContext& frame )
 				                frame.effectUniforms->Send( program );
 			                program.Set( "resolution", static_cast< float >( frame.hostViewport[ 2 ] ),
 			                             static_cast< float >( frame.hostViewport[ 3 ] ) );
-			                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+			                program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
 			                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 			                program.Set( "beatClock", frame.beatClockBeforeMain );
 			                program.Set( "stateTexel", texel[ 0 ], texel[ 1 ] );

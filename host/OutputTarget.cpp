@@ -26,7 +26,34 @@ std::vector< T > ReadColour( unsigned framebuffer, int width, int height, GLenum
 	glReadBuffer( GLenum( readBuffer ) );
 	return pixels;
 }
+GLenum InternalFormat( OutputFormat format )
+{
+	switch( format )
+	{
+	case OutputFormat::kRgba16F:
+		return GL_RGBA16F;
+	case OutputFormat::kRgba32F:
+		return GL_RGBA32F;
+	case OutputFormat::kRgba8:
+		break;
+	}
+	return GL_RGBA8;
+}
 } // namespace
+
+const char* OutputFormatName( OutputFormat format )
+{
+	switch( format )
+	{
+	case OutputFormat::kRgba16F:
+		return "RGBA16F";
+	case OutputFormat::kRgba32F:
+		return "RGBA32F";
+	case OutputFormat::kRgba8:
+		break;
+	}
+	return "RGBA8";
+}
 
 OutputTarget::~OutputTarget()
 {
@@ -47,11 +74,12 @@ OutputTarget& OutputTarget::operator=( OutputTarget&& other ) noexcept
 		texture_ = std::exchange( other.texture_, 0u );
 		width_ = std::exchange( other.width_, 0 );
 		height_ = std::exchange( other.height_, 0 );
+		format_ = std::exchange( other.format_, OutputFormat::kRgba8 );
 	}
 	return *this;
 }
 
-bool OutputTarget::Create( int width, int height, std::string* error, OutputFormat format )
+bool OutputTarget::Create( int width, int height, OutputFormat format, std::string* error )
 {
 	Release();
 	if( width <= 0 || height <= 0 )
@@ -72,15 +100,15 @@ bool OutputTarget::Create( int width, int height, std::string* error, OutputForm
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
-	const GLint internalFormat = format == OutputFormat::kRgba16F ? GL_RGBA16F : format == OutputFormat::kRgba32F ? GL_RGBA32F : GL_RGBA8;
-	glTexImage2D( GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, format == OutputFormat::kRgba8 ? GL_UNSIGNED_BYTE : GL_FLOAT,
-	              nullptr );
+	const GLenum dataType = format == OutputFormat::kRgba8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+	glTexImage2D( GL_TEXTURE_2D, 0, GLint( InternalFormat( format ) ), width, height, 0, GL_RGBA, dataType, nullptr );
 	glGenFramebuffers( 1, &framebuffer_ );
 	glBindFramebuffer( GL_FRAMEBUFFER, framebuffer_ );
 	glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0 );
 	GLenum status = glCheckFramebufferStatus( GL_FRAMEBUFFER );
 	width_ = width;
 	height_ = height;
+	format_ = format;
 	if( status == GL_FRAMEBUFFER_COMPLETE )
 	{
 		// A fresh texture's content is undefined: start from transparent black.
@@ -108,6 +136,7 @@ void OutputTarget::Release()
 	framebuffer_ = 0;
 	texture_ = 0;
 	width_ = height_ = 0;
+	format_ = OutputFormat::kRgba8;
 }
 
 void OutputTarget::Bind() const

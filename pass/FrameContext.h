@@ -63,6 +63,9 @@ struct AnalysisResults
 	// The texture every pass after the stabilisation binds as `inputTexture`: the newest
 	// stabilised input when the stabilisation ran this frame, else the host's.
 	GLuint currentInput = 0;
+	// The visible fraction of the current input: the host's maxUV, or (1, 1) for the
+	// stabilised copy, which holds the visible picture only.
+	float currentMaxUV[ 2 ] = { 1.0f, 1.0f };
 	// The stabilisation decided to run this frame, and its pass drew (it may not when its
 	// targets cannot be created); its warm-up is over after this frame's pass.
 	bool stabiliseWanted = false;
@@ -115,6 +118,8 @@ struct FrameContext
 	bool largeOutput = false;
 
 	// The host's input: its texture, visible and allocated sizes, and the visible fraction.
+	// A record that makes no sense (a visible size of 0 or beyond the allocation) reads as
+	// the whole allocation being the picture.
 	GLuint hostInput = 0;
 	Size inputVisible;
 	Size inputAllocated;

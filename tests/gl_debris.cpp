@@ -208,10 +208,10 @@ TEST_F( DebrisFrameTest, HostileDebrisValuesGiveValidPixelsOnEveryHostFormat )
 	for( host::OutputFormat format : { host::OutputFormat::kRgba8, host::OutputFormat::kRgba16F } )
 	{
 		host::OutputTarget output;
-		ASSERT_TRUE( output.Create( kWidth, kHeight, &error, format ) ) << error;
+		ASSERT_TRUE( output.Create( kWidth, kHeight, format, &error ) ) << error;
 		for( const Values& v : sets )
 		{
-			SCOPED_TRACE( std::string( format == host::OutputFormat::kRgba8 ? "RGBA8" : "RGBA16F" ) + ", Debris " +
+			SCOPED_TRACE( std::string( host::OutputFormatName( format ) ) + ", Debris " +
 			              std::to_string( v.debris ) + " Collide " + std::to_string( v.collide ) + " Ground " +
 			              std::to_string( v.ground ) + " Material " + std::to_string( v.material ) + " Inertia " +
 			              std::to_string( v.inertia ) );

@@ -1,7 +1,9 @@
 // A host may send any code with any input: every code from 0 to 60 and a few far beyond,
 // with null and well-formed inputs, with and without an instance, must come back without
 // crashing the host. The calls run in a child process so that a crash is a reported
-// failure naming the call, not a dead test program.
+// failure naming the call, not a dead test program: made with fork() where the host is
+// POSIX, and on Windows by this test program starting itself again with a filter that runs
+// only the child's part (so the DLL gets the same calls under Wine).
 #include "host/HeadlessGLContext.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
@@ -15,17 +17,22 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+
+#include <chrono>
+#include <thread>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
-// The child is made with fork(): this test runs where the host is POSIX.
-#ifndef _WIN32
 namespace
 {
 enum ChildStatus
@@ -35,6 +42,7 @@ enum ChildStatus
 	kChildNoContext = 3,
 	kChildNoInstance = 4,
 	kChildInstanceBroken = 5,
+	kChildTimedOut = 6,
 };
 
 const unsigned kChildSeconds = 240;
@@ -79,8 +87,12 @@ public:
 		length = std::min( length, int( sizeof( line ) - 2 ) );
 		line[ length ] = '\n';
 		line[ length + 1 ] = '\0';
+#ifdef _WIN32
+		_write( fd_, line, unsigned( length + 1 ) );
+#else
 		ssize_t written = write( fd_, line, size_t( length + 1 ) );
 		( void )written;
+#endif
 	}
 
 private:
@@ -203,13 +215,127 @@ std::string LastLine( const std::string& text )
 	return text.substr( start == std::string::npos ? 0 : start + 1, end - ( start == std::string::npos ? 0 : start + 1 ) + 1 );
 }
 
-TEST( HostRobustness, EveryCodeWithNullAndWellFormedInputsReturns )
+// What the parent learns from its child: how it ended and the last line it wrote.
+struct ChildOutcome
 {
+	bool started = false;
+	std::string problem; // a crash or a hang, in words; empty when it exited by itself
+	int exitStatus = -1;
+	std::string log;
+};
+
+void ExpectChildDoneEveryCode( const ChildOutcome& outcome )
+{
+	ASSERT_TRUE( outcome.started ) << outcome.problem;
+	const std::string last = LastLine( outcome.log );
+	ASSERT_TRUE( outcome.problem.empty() ) << outcome.problem << " during: " << last;
+	EXPECT_EQ( outcome.exitStatus, kChildDone ) << "last step: " << last;
+	EXPECT_EQ( last, "done" );
+}
+
+#ifdef _WIN32
+const char* const kChildTestName = "HostRobustness.DISABLED_ChildSendsEveryCode";
+
+// The child's part, run only when the parent starts this program again for it: everything
+// goes to the standard output the parent reads, and the process ends right after the last
+// step, so the last line is the child's own.
+TEST( HostRobustness, DISABLED_ChildSendsEveryCode )
+{
+	std::fflush( nullptr );
+	// A hang is a failure too: past the time the child ends itself and says so.
+	std::thread( [] {
+		std::this_thread::sleep_for( std::chrono::seconds( kChildSeconds ) );
+		const char* line = "timed out\n";
+		_write( 1, line, unsigned( std::strlen( line ) ) );
+		std::_Exit( kChildTimedOut );
+	} ).detach();
+	Progress progress( 1 );
+	const int status = RunEveryCode( progress );
+	std::fflush( nullptr );
+	std::_Exit( status );
+}
+
+ChildOutcome RunChild()
+{
+	ChildOutcome outcome;
+	wchar_t self[ MAX_PATH ];
+	const DWORD length = GetModuleFileNameW( nullptr, self, MAX_PATH );
+	if( length == 0 || length >= MAX_PATH )
+	{
+		outcome.problem = "cannot find this test program's own path";
+		return outcome;
+	}
+	SECURITY_ATTRIBUTES inherit = { sizeof( SECURITY_ATTRIBUTES ), nullptr, TRUE };
+	HANDLE readEnd = nullptr;
+	HANDLE writeEnd = nullptr;
+	if( !CreatePipe( &readEnd, &writeEnd, &inherit, 0 ) )
+	{
+		outcome.problem = "CreatePipe failed";
+		return outcome;
+	}
+	SetHandleInformation( readEnd, HANDLE_FLAG_INHERIT, 0 );
+
+	std::wstring filter;
+	for( const char* c = kChildTestName; *c; ++c )
+		filter += wchar_t( *c );
+	std::wstring command = L"\"" + std::wstring( self ) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
+	STARTUPINFOW startup = {};
+	startup.cb = sizeof( startup );
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdInput = GetStdHandle( STD_INPUT_HANDLE );
+	startup.hStdOutput = writeEnd;
+	startup.hStdError = GetStdHandle( STD_ERROR_HANDLE );
+	PROCESS_INFORMATION process = {};
+	std::fflush( nullptr );
+	const BOOL created = CreateProcessW( self, &command[ 0 ], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process );
+	CloseHandle( writeEnd );
+	if( !created )
+	{
+		CloseHandle( readEnd );
+		outcome.problem = "CreateProcess failed with error " + std::to_string( GetLastError() );
+		return outcome;
+	}
+	outcome.started = true;
+	char chunk[ 4096 ];
+	DWORD got = 0;
+	// Ends when the child is gone and the pipe has no writer left.
+	while( ReadFile( readEnd, chunk, sizeof( chunk ), &got, nullptr ) && got > 0 )
+		outcome.log.append( chunk, got );
+	CloseHandle( readEnd );
+	WaitForSingleObject( process.hProcess, INFINITE );
+	DWORD code = 0;
+	GetExitCodeProcess( process.hProcess, &code );
+	CloseHandle( process.hThread );
+	CloseHandle( process.hProcess );
+	// An unhandled exception ends a process with its exception code (0xC0000005 and so on).
+	if( code >= 0xC0000000u )
+	{
+		char text[ 64 ];
+		std::snprintf( text, sizeof( text ), "the child died of exception 0x%08lX", static_cast< unsigned long >( code ) );
+		outcome.problem = text;
+	}
+	else if( code == DWORD( kChildTimedOut ) )
+		outcome.problem = "the child hung for " + std::to_string( kChildSeconds ) + " s";
+	outcome.exitStatus = int( code );
+	return outcome;
+}
+#else
+ChildOutcome RunChild()
+{
+	ChildOutcome outcome;
 	int pipeEnds[ 2 ];
-	ASSERT_EQ( pipe( pipeEnds ), 0 );
+	if( pipe( pipeEnds ) != 0 )
+	{
+		outcome.problem = "pipe failed";
+		return outcome;
+	}
 	std::fflush( nullptr );
 	const pid_t child = fork();
-	ASSERT_NE( child, -1 );
+	if( child == -1 )
+	{
+		outcome.problem = "fork failed";
+		return outcome;
+	}
 	if( child == 0 )
 	{
 		close( pipeEnds[ 0 ] );
@@ -220,29 +346,38 @@ TEST( HostRobustness, EveryCodeWithNullAndWellFormedInputsReturns )
 		std::fflush( nullptr );
 		_exit( status );
 	}
+	outcome.started = true;
 	close( pipeEnds[ 1 ] );
-	std::string log;
 	char chunk[ 4096 ];
 	ssize_t got;
 	while( ( got = read( pipeEnds[ 0 ], chunk, sizeof( chunk ) ) ) > 0 || ( got < 0 && errno == EINTR ) )
 	{
 		if( got > 0 )
-			log.append( chunk, size_t( got ) );
+			outcome.log.append( chunk, size_t( got ) );
 	}
 	close( pipeEnds[ 0 ] );
 	int status = 0;
-	ASSERT_EQ( waitpid( child, &status, 0 ), child );
-
-	const std::string last = LastLine( log );
+	if( waitpid( child, &status, 0 ) != child )
+	{
+		outcome.problem = "waitpid failed";
+		return outcome;
+	}
 	if( WIFSIGNALED( status ) )
 	{
 		const int signal = WTERMSIG( status );
-		FAIL() << "the child died of signal " << signal << " (" << strsignal( signal ) << ")"
-			   << ( signal == SIGALRM ? " after " + std::to_string( kChildSeconds ) + " s" : std::string() ) << " during: " << last;
+		outcome.problem = "the child died of signal " + std::to_string( signal ) + " (" + strsignal( signal ) + ")" +
+		                  ( signal == SIGALRM ? " after " + std::to_string( kChildSeconds ) + " s" : std::string() );
 	}
-	ASSERT_TRUE( WIFEXITED( status ) );
-	EXPECT_EQ( WEXITSTATUS( status ), kChildDone ) << "last step: " << last;
-	EXPECT_EQ( last, "done" );
+	else if( WIFEXITED( status ) )
+		outcome.exitStatus = WEXITSTATUS( status );
+	else
+		outcome.problem = "the child neither exited nor died of a signal";
+	return outcome;
+}
+#endif
+
+TEST( HostRobustness, EveryCodeWithNullAndWellFormedInputsReturns )
+{
+	ExpectChildDoneEveryCode( RunChild() );
 }
 } // namespace
-#endif

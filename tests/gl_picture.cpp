@@ -194,7 +194,9 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 
 // Host controls send anything, and every pixel of every frame must still be a valid
 // premultiplied colour, and written: each frame draws over a colour that is not
-// premultiplied. Two schedules over one table of values:
+// premultiplied. The frames take turns on an 8-bit, a half-float and a float host
+// framebuffer, read back as stored: a NaN that 8 bits turn into 0 stays a NaN in the other
+// two. Two schedules over one table of values:
 //  - a fresh instance per value, every parameter at it: the first frame creates every
 //    target under that value, the second runs the temporal passes on what the first left;
 //  - one instance through every mix: frame k sets parameter i to value (i + k) mod n, so
@@ -228,18 +230,23 @@ TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 	for( const Schedule& schedule : schedules )
 	{
 		SCOPED_TRACE( schedule.what );
-		host::OutputTarget output;
+		const host::OutputFormat formats[] = { host::OutputFormat::kRgba8, host::OutputFormat::kRgba16F, host::OutputFormat::kRgba32F };
+		host::OutputTarget outputs[ 3 ];
 		support::StructuredInput input;
 		std::string error;
-		ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+		for( int f = 0; f < 3; ++f )
+			ASSERT_TRUE( outputs[ f ].Create( kWidth, kHeight, formats[ f ], &error ) ) << error;
 		ASSERT_TRUE( input.Create( kWidth, kHeight, schedule.allocatedWidth, schedule.allocatedHeight, &error ) ) << error;
+		int framesDrawn = 0;
 		auto expectValidFrame = [ & ]( FFInstanceID instance, double seconds, const std::string& what ) {
+			host::OutputTarget& output = outputs[ framesDrawn++ % 3 ];
 			// White at alpha 0: a pixel the frame leaves unwritten shows as invalid.
 			output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
 			EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
 			EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
 			std::string firstInvalid;
-			EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
+			EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixelsFloat(), kWidth, &firstInvalid ), 0u )
+				<< what << ", " << host::OutputFormatName( output.Format() ) << ": " << firstInvalid;
 		};
 
 		if( schedule.instancePerValue )
@@ -277,7 +284,8 @@ TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 			expectValidFrame( instance, 100.0 + double( count ) / 60.0, "every parameter back at its default" );
 			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
 		}
-		output.Release();
+		for( host::OutputTarget& output : outputs )
+			output.Release();
 		input.texture.Release();
 	}
 }

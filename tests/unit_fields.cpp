@@ -27,8 +27,10 @@ TEST( FieldSize, FollowsTheViewportAspectAt480Wide )
 		{ 4000, 100, 16 },    // 12 -> at least 16
 		{ 320, 64, 96 },
 		{ 960, 1, 16 },
-		{ 0, 0, 480 },        // each side taken as 1
-		{ 0, 90, 16384 },     // 1 x 90 would need 43200 rows: held at the GL 4.1 texture limit
+		{ 0, 0, 270 },        // no aspect: the field of a 16:9 picture
+		{ 0, 90, 270 },
+		{ 160, 0, 270 },
+		{ 1, 90, 16384 },     // 43200 rows: held at the GL 4.1 texture limit
 		{ 960, 541, 271 },    // 270.5 rounds away from zero
 		{ 960, 539, 270 },    // 269.5 as well
 		{ 4294967295u, 4294967295u, 480 },

@@ -120,6 +120,47 @@ TEST( FrameStart, SizesInputFractionAndDerivedSettings )
 	}
 }
 
+// Input records a confused host sends. Each reads as the whole allocation being the picture
+// (or, with no allocation reported, the visible size being the whole texture): no maxUV of 0
+// for the programs to divide by, none above 1 to read past the texture.
+TEST( FrameStart, AnInputRecordThatMakesNoSenseReadsAsTheWholeAllocation )
+{
+	struct Case
+	{
+		const char* what;
+		FFGLTextureStruct input;
+		pass::Size visible;
+		pass::Size allocated;
+		float maxU;
+		float maxV;
+	};
+	const Case cases[] = {
+		{ "truthful, padded", { 160, 90, 256, 128, 1 }, { 160, 90 }, { 256, 128 }, 160.0f / 256.0f, 90.0f / 128.0f },
+		{ "Width 0", { 0, 90, 256, 128, 1 }, { 256, 90 }, { 256, 128 }, 1.0f, 90.0f / 128.0f },
+		{ "Height 0", { 160, 0, 256, 128, 1 }, { 160, 128 }, { 256, 128 }, 160.0f / 256.0f, 1.0f },
+		{ "Width beyond the allocation", { 513, 90, 256, 128, 1 }, { 256, 90 }, { 256, 128 }, 1.0f, 90.0f / 128.0f },
+		{ "both beyond, by 0xFFFFFFFF", { 0xFFFFFFFFu, 0xFFFFFFFFu, 256, 128, 1 }, { 256, 128 }, { 256, 128 }, 1.0f, 1.0f },
+		{ "no allocation reported", { 160, 90, 0, 0, 1 }, { 160, 90 }, { 160, 90 }, 1.0f, 1.0f },
+		{ "no size at all", { 0, 0, 0, 0, 1 }, { 0, 0 }, { 0, 0 }, 1.0f, 1.0f },
+	};
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		fx::FrameStart start;
+		start.hostViewport[ 2 ] = 160;
+		start.hostViewport[ 3 ] = 90;
+		start.viewportWidth = 160;
+		start.viewportHeight = 90;
+		start.input = c.input;
+		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
+		const pass::FrameContext frame = fx::MakeFrameContext( start );
+		EXPECT_EQ( frame.inputVisible, c.visible );
+		EXPECT_EQ( frame.inputAllocated, c.allocated );
+		EXPECT_FLOAT_EQ( frame.maxUV[ 0 ], c.maxU );
+		EXPECT_FLOAT_EQ( frame.maxUV[ 1 ], c.maxV );
+	}
+}
+
 TEST( MainTarget, DebrisFirstThenAReducedScaleDrawsOffscreen )
 {
 	const struct

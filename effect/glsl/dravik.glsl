@@ -219,5 +219,8 @@ void main()
 	// by coverage so it never lights what the effect leaves transparent.
 	float band = ( u0.x - 0.4 * u0.y - fract( time * 0.1 ) * 2.0 + 0.4 ) * 8.0;
 	fragColor.rgb += fragColor.a * 0.12 * exp( -( band * band ) );
-	fragColor = vec4( clamp( fragColor.rgb, vec3( 0.0 ), vec3( fragColor.a ) ), fragColor.a );
+	// The band comes after finish's guard: guarded again, so that not even a driver whose
+	// clamp lets NaN through (a NaN hides in an 8-bit framebuffer, not in a half-float one)
+	// hands the host anything but a valid premultiplied colour.
+	fragColor = safePM( fragColor );
 }

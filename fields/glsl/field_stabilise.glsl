@@ -1,18 +1,20 @@
 #version 410 core
 // Input stabilisation at the input's resolution: the alpha of the keyed input is blended
 // over time so that edge noise settles, while a real change of alpha (0.45 or more) passes
-// at once. Addressed like the input texture: 0..1 covers its whole allocated area.
+// at once. The target holds the visible picture only: 0..1 covers what the host shows, read
+// from the input at uv * maxUV, so the host's padding beside the picture never gets in.
 in vec2 uv;
 out vec4 fragColor;
 
 uniform sampler2D inputTexture;
+uniform vec2 maxUV;
 uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm; // 0 while the previous target may never have been written
 
 void main()
 {
-	vec4 cur = clamp( texture( inputTexture, uv ), 0.0, 1.0 );
+	vec4 cur = clamp( texture( inputTexture, uv * maxUV ), 0.0, 1.0 );
 	cur.rgb = min( cur.rgb, vec3( cur.a ) );
 	vec4 prv = texture( prevTex, uv );
 

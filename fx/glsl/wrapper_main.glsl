@@ -9,6 +9,9 @@ void main()
 #if FX_GENERIC_INERTIA
 	if( Inertia > 0.0 )
 	{
+		// The control's own range: a host value of infinity times a displacement of zero
+		// would make every coordinate NaN, and beyond 2 the lag only tears the picture apart.
+		float inertiaAmount = min( Inertia, 2.0 );
 		vec2 Dm;
 		if( fxInertiaPre > 0.5 )
 		{
@@ -18,7 +21,8 @@ void main()
 		else
 		{
 			// Nine taps on a golden-angle disc of radius 0.04 picture heights, round on screen.
-			float aspYX = resolution.y / resolution.x;
+			// A viewport of width 0 (a host's code 18 or 23 may send one) must not divide by 0.
+			float aspYX = resolution.y / max( resolution.x, 1.0 );
 			vec2 sum = vec2( 0.0 );
 			for( int k = 0; k < 9; ++k )
 			{
@@ -34,7 +38,7 @@ void main()
 			Dm *= 0.02 / dl;
 		// No micro-jitter at rest.
 		Dm *= smoothstep( 0.0015, 0.005, dl );
-		fxUV = i_uv - Dm * Inertia * maxUV;
+		fxUV = i_uv - Dm * inertiaAmount * maxUV;
 	}
 #endif
 	fxMainOrv();

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace support
@@ -147,10 +148,9 @@ size_t CountInvalidPremultiplied( const std::vector< float >& pixels, int width,
 	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
 	{
 		const float alpha = pixels[ i + 3 ];
-		// Written so that a NaN fails every comparison and counts.
-		bool valid = alpha >= 0.0f && alpha <= 1.0f;
-		for( size_t k = 0; k < 3; ++k )
-			valid = valid && pixels[ i + k ] >= 0.0f && pixels[ i + k ] <= alpha;
+		bool valid = std::isfinite( alpha ) && alpha >= 0.0f && alpha <= 1.0f;
+		for( size_t c = 0; c < 3 && valid; ++c )
+			valid = std::isfinite( pixels[ i + c ] ) && pixels[ i + c ] >= 0.0f && pixels[ i + c ] <= alpha;
 		if( valid )
 			continue;
 		if( invalid == 0 && first )
