@@ -53,11 +53,21 @@ float FXBase::ParamValue( const char* name, float fallback ) const
 	return param ? param->GetValue() : fallback;
 }
 
+void FXBase::AddMainStage( pass::Subsystem& stage )
+{
+	if( mainStageCount_ < kMaxMainStages )
+		mainStages_[ mainStageCount_++ ] = &stage;
+}
+
 FFResult FXBase::Init()
 {
-	// The fixed programs, in order; the first failure fails the instantiation.
-	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-	const int count = analysis_.ListPrograms( genericInertia_, programs );
+	// The fixed programs, in order, then the effect's own stages; the first failure fails
+	// the instantiation.
+	const int kMaxStagePrograms = 4;
+	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + kMaxMainStages * kMaxStagePrograms ] = {};
+	int count = analysis_.ListPrograms( genericInertia_, programs );
+	for( int i = 0; i < mainStageCount_; ++i )
+		count += mainStages_[ i ]->ListPrograms( programs + count, kMaxStagePrograms );
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -69,6 +79,8 @@ FFResult FXBase::Init()
 void FXBase::Clean()
 {
 	analysis_.Clean();
+	for( int i = 0; i < mainStageCount_; ++i )
+		mainStages_[ i ]->Clean();
 	output_.Clean();
 	perfLog_.Release();
 }
@@ -117,7 +129,16 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 
 	fx::OpenSegment( fx::kSegmentMain );
 	const ffglex::Framebuffer& target = output_.Begin( frame );
-	DrawMainPass( frame, target, output_.DrawsOffscreen() );
+	const bool offscreen = output_.DrawsOffscreen();
+	// What the base sent the main program, or the working size it gets below.
+	frame.mainResolution[ 0 ] = offscreen ? static_cast< float >( frame.working.width ) : static_cast< float >( GetViewportWidth() );
+	frame.mainResolution[ 1 ] = offscreen ? static_cast< float >( frame.working.height ) : static_cast< float >( GetViewportHeight() );
+	for( int i = 0; i < mainStageCount_; ++i )
+	{
+		if( mainStages_[ i ]->EnsureTargets( frame ) )
+			mainStages_[ i ]->Run( frame );
+	}
+	DrawMainPass( frame, target, offscreen );
 
 	fx::OpenSegment( fx::kSegmentBlit );
 	output_.Finish( frame );
@@ -139,6 +160,8 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	pass::MainInputs inputs;
 	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );
 	analysis_.AddMainInputs( frame, inputs );
+	for( int i = 0; i < mainStageCount_; ++i )
+		mainStages_[ i ]->AddMainInputs( frame, inputs );
 	pass::ScopedPassTextures textures( shader_, inputs.Textures(), inputs.TextureCount() );
 	for( size_t i = 0; i < inputs.UniformCount(); ++i )
 	{
@@ -151,7 +174,7 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	shader_.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
 	shader_.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 	if( offscreen )
-		shader_.Set( "resolution", static_cast< float >( frame.working.width ), static_cast< float >( frame.working.height ) );
+		shader_.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
 	shader_.Set( "beatClock", beatClock_.Advance( barPhase_ ) );
 
 	if( brand_ )

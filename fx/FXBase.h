@@ -12,6 +12,7 @@
 #include "fx/PerfLog.h"
 #include "fx/ShaderAssembly.h"
 #include "pass/FrameContext.h"
+#include "pass/Subsystem.h"
 
 #include <string>
 
@@ -51,6 +52,12 @@ protected:
 	// A parameter's current value by name; `fallback` when there is none.
 	float ParamValue( const char* name, float fallback ) const;
 
+	// A pass of the effect's own that feeds its main program: its programs are built after
+	// the framework's in Init, it runs right before the main pass (once the main target and
+	// its resolution are known), binds its results into the main program and is released in
+	// Clean. The stage must outlive the framework object's GL life.
+	void AddMainStage( pass::Subsystem& stage );
+
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
@@ -67,6 +74,10 @@ private:
 	bool preOn_ = false;
 	std::string stateText_;
 	std::string preText_;
+
+	static const int kMaxMainStages = 2;
+	pass::Subsystem* mainStages_[ kMaxMainStages ] = {};
+	int mainStageCount_ = 0;
 
 	fields::AnalysisStage analysis_;
 	fx::MainOutput output_;

@@ -50,19 +50,19 @@ private:
 // In a debug build: logs every pending GL error with the pass's name. Nothing otherwise.
 void CheckPassErrors( const char* passName );
 
-// Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one,
-// at its viewport). `setUniforms( program )` runs with the program in use. Nothing is drawn
+// Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one)
+// within `viewport`. `setUniforms( program )` runs with the program in use. Nothing is drawn
 // when the target or the program is missing.
 template< typename SetUniforms >
-void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
-               std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
+void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
+                         const ffglex::FFGLScreenQuad& quad, std::initializer_list< PassTexture > inputs,
+                         SetUniforms&& setUniforms )
 {
 	if( !target.IsValid() || !slot.IsReady() )
 		return;
 	ffglex::FFGLShader& program = slot.Program();
 	{
 		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
-		const GLint* viewport = target.GetViewport();
 		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
 		ScopedPassTextures textures( program, inputs );
@@ -70,6 +70,14 @@ void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffgle
 		quad.Draw();
 	}
 	CheckPassErrors( slot.Name() );
+}
+
+// The same at the target's own viewport (the whole of our targets).
+template< typename SetUniforms >
+void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+               std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
+{
+	DrawPassInViewport( target, target.GetViewport(), slot, quad, inputs, std::forward< SetUniforms >( setUniforms ) );
 }
 
 template< typename SetUniforms >
