@@ -58,6 +58,10 @@ protected:
 	// Clean. The stage must outlive the framework object's GL life.
 	void AddMainStage( pass::Subsystem& stage );
 
+	// The field blur's fragment text, for a reference build that runs the text a faster one
+	// replaced; call before the GL instantiation. `text` must outlive the object's GL life.
+	void UseFieldBlurText( const char* text ) { analysis_.UseFieldBlurText( text ); }
+
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );

@@ -17,6 +17,10 @@ public:
 	ProgramSlot( const ProgramSlot& ) = delete;
 	ProgramSlot& operator=( const ProgramSlot& ) = delete;
 
+	// Another fragment text for the slot's next build (same lifetime rule as above): a
+	// reference build runs the text a faster one replaced.
+	void UseFragmentText( const char* fragmentText ) { fragmentText_ = fragmentText; }
+
 	// Compiles now (or takes the registry's program); false and the failed flag on failure.
 	bool Build();
 	// Builds on first need; false without trying again once a build failed.

@@ -55,6 +55,7 @@ public:
 		AddParam( ParamRange::Create( "Volume_3D", 0.0f, { 0.0f, 1.0f } ) );
 		AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
 		SetupFramework( effectText, false, 1, 0 );
+		UseFieldBlurText( blurText_.c_str() );
 	}
 
 private:
