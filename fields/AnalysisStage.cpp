@@ -2,7 +2,7 @@
 
 namespace fields
 {
-int AnalysisStage::ListPrograms( bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] )
+int AnalysisStage::ListPrograms( bool motion, bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] )
 {
 	int count = 0;
 	slots[ count++ ] = &mask_.MaskProgram();
@@ -10,6 +10,8 @@ int AnalysisStage::ListPrograms( bool genericInertia, pass::ProgramSlot* slots[ 
 	slots[ count++ ] = &physics_.PhysicsProgram();
 	slots[ count++ ] = &stabiliser_.Program();
 	slots[ count++ ] = &mask_.SmoothProgram();
+	if( motion )
+		slots[ count++ ] = &motion_.Program();
 	if( genericInertia )
 		slots[ count++ ] = &physics_.InertiaProgram();
 	return count;
@@ -22,12 +24,14 @@ bool AnalysisStage::EnsureTargets( const pass::FrameContext& frame )
 		if( !step->EnsureTargets( frame ) )
 			return false;
 	}
-	return true;
+	// The stabilised and reveal pairs follow the input's size inside their own passes.
+	return reveal_.EnsureTargets( frame );
 }
 
 void AnalysisStage::RunInputStage( pass::FrameContext& frame )
 {
-	stabiliser_.Run( frame );
+	for( pass::Subsystem* step : inputSteps_ )
+		step->Run( frame );
 }
 
 void AnalysisStage::RunFieldStage( pass::FrameContext& frame )
@@ -38,14 +42,17 @@ void AnalysisStage::RunFieldStage( pass::FrameContext& frame )
 
 void AnalysisStage::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
 {
-	mask_.AddMainInputs( frame, inputs );
-	physics_.AddMainInputs( frame, inputs );
+	for( const pass::Subsystem* step : inputSteps_ )
+		step->AddMainInputs( frame, inputs );
+	for( const pass::Subsystem* step : fieldSteps_ )
+		step->AddMainInputs( frame, inputs );
 }
 
 void AnalysisStage::Clean()
 {
-	stabiliser_.Clean();
-	mask_.Clean();
-	physics_.Clean();
+	for( pass::Subsystem* step : inputSteps_ )
+		step->Clean();
+	for( pass::Subsystem* step : fieldSteps_ )
+		step->Clean();
 }
 } // namespace fields

@@ -7,6 +7,8 @@
 #include "fields/BodyPhysics.h"
 #include "fields/InputStabiliser.h"
 #include "fields/MaskField.h"
+#include "fields/MotionField.h"
+#include "fields/Reveal.h"
 #include "pass/Subsystem.h"
 
 namespace fields
@@ -14,14 +16,16 @@ namespace fields
 class AnalysisStage
 {
 public:
-	// The stage's programs in the order the instantiation builds them; `genericInertia`
-	// adds the inertia low-pass. Answers how many slots it wrote (at most kMaxPrograms).
-	static const int kMaxPrograms = 6;
-	int ListPrograms( bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] );
+	// The stage's programs in the order the instantiation builds them; `motion` adds the
+	// motion field, `genericInertia` the inertia low-pass. Answers how many slots it wrote
+	// (at most kMaxPrograms). The reveal program is built on first need, not here.
+	static const int kMaxPrograms = 7;
+	int ListPrograms( bool motion, bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] );
 
 	// The field targets of every step; false when the frame cannot go on.
 	bool EnsureTargets( const pass::FrameContext& frame );
-	// "stab": the stabilisation decision and pass; fixes the frame's current input.
+	// "stab": the stabilisation decision and pass, which fix the frame's current input, and
+	// the reveal pass.
 	void RunInputStage( pass::FrameContext& frame );
 	// "fields": everything at field size, in order.
 	void RunFieldStage( pass::FrameContext& frame );
@@ -36,13 +40,18 @@ public:
 
 	const InputStabiliser& Stabiliser() const { return stabiliser_; }
 	const MaskField& Mask() const { return mask_; }
+	const MotionField& Motion() const { return motion_; }
+	const Reveal& RevealField() const { return reveal_; }
 	const BodyPhysics& Physics() const { return physics_; }
 
 private:
 	InputStabiliser stabiliser_;
+	Reveal reveal_;
 	MaskField mask_;
+	MotionField motion_;
 	BodyPhysics physics_;
-	// The steps at field size, in the order they run.
-	pass::Subsystem* const fieldSteps_[ 2 ] = { &mask_, &physics_ };
+	// The steps at input resolution and at field size, in the order they run.
+	pass::Subsystem* const inputSteps_[ 2 ] = { &stabiliser_, &reveal_ };
+	pass::Subsystem* const fieldSteps_[ 3 ] = { &mask_, &motion_, &physics_ };
 };
 } // namespace fields

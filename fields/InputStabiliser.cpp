@@ -25,7 +25,9 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 {
 	pass::AnalysisResults& results = frame.analysis;
 	results.currentInput = frame.hostInput;
+	results.stabiliseWanted = false;
 	results.stabiliseRan = false;
+	results.stabiliseWarm = false;
 	results.stabilisedRecreated = false;
 	results.stabiliseRestarted = false;
 
@@ -44,6 +46,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 		results.stabiliseRestarted = true;
 	}
 	ranBefore_ = true;
+	results.stabiliseWanted = true;
 
 	FieldSize size{ SideOf( frame.inputAllocated.width ), SideOf( frame.inputAllocated.height ) };
 	if( frame.renderScale < 0.999f )
@@ -71,6 +74,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	if( warmUp_ > 0 )
 		--warmUp_;
 	results.stabiliseRan = true;
+	results.stabiliseWarm = warmUp_ <= 0;
 	results.currentInput = Newest();
 	results.stabilisedNewest = Newest();
 	results.stabilisedPrevious = pair_[ 1 - index_ ].GetTextureHandle();

@@ -47,12 +47,6 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 		preText_ = fx::AssemblePreText( fragmentText );
 }
 
-float FXBase::ParamValue( const char* name, float fallback ) const
-{
-	auto param = GetParam( name );
-	return param ? param->GetValue() : fallback;
-}
-
 void FXBase::AddMainStage( pass::Subsystem& stage )
 {
 	if( mainStageCount_ < kMaxMainStages )
@@ -65,7 +59,7 @@ FFResult FXBase::Init()
 	// the instantiation.
 	const int kMaxStagePrograms = 4;
 	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + kMaxMainStages * kMaxStagePrograms ] = {};
-	int count = analysis_.ListPrograms( genericInertia_, programs );
+	int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
 	for( int i = 0; i < mainStageCount_; ++i )
 		count += mainStages_[ i ]->ListPrograms( programs + count, kMaxStagePrograms );
 	for( int i = 0; i < count; ++i )
@@ -99,7 +93,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.previousTimeStep = analysis_.PreviousTimeStep();
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
 	start.genericInertia = genericInertia_;
-	start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::MakeFrameContext( start );
 	frame.quad = &quad_;
 	return frame;

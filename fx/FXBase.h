@@ -49,9 +49,6 @@ protected:
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
 
-	// A parameter's current value by name; `fallback` when there is none.
-	float ParamValue( const char* name, float fallback ) const;
-
 	// A pass of the effect's own that feeds its main program: its programs are built after
 	// the framework's in Init, it runs right before the main pass (once the main target and
 	// its resolution are known), binds its results into the main program and is released in

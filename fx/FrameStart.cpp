@@ -6,6 +6,7 @@
 #include "pass/HostValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fx
 {
@@ -15,6 +16,15 @@ namespace
 // field size instead of nine taps per output pixel.
 const long long kLargeOutputPixels = 4000000;
 } // namespace
+
+float MotionDecayFactor( float motionDecay, float previousTimeStep )
+{
+	const float base = pass::ClampedOr( motionDecay, 0.0f, 0.999f, 0.0f );
+	float exponent = 60.0f * previousTimeStep;
+	if( !( exponent > 0.0f ) || !std::isfinite( exponent ) )
+		exponent = 1.0f;
+	return std::pow( base, exponent );
+}
 
 pass::FrameContext MakeFrameContext( const FrameStart& start )
 {
@@ -50,10 +60,10 @@ pass::FrameContext MakeFrameContext( const FrameStart& start )
 	frame.previousTimeStep = start.previousTimeStep;
 	frame.maskMode = fields::MaskField::MaskMode( start.settings.maskSource, start.settings.scope );
 	frame.blendFloor = fields::MaskField::BlendFloor( start.settings.edgeSmooth, start.previousTimeStep );
-	frame.lumaKey = pass::ClampedOr( start.settings.lumaKey, -1.0f, 2.0f, start.lumaKeyDefault );
-	// Motion detection is not part of the frame yet: the stabilisation follows the mask
-	// settings alone.
-	frame.motionActive = false;
+	frame.lumaKey = pass::ClampedOr( start.settings.lumaKey, -1.0f, 2.0f, start.defaults.lumaKey );
+	frame.motionSens = pass::ClampedOr( start.settings.motionSens, 0.0f, 1.0f, start.defaults.motionSens );
+	frame.motionDecay = MotionDecayFactor( start.settings.motionDecay, start.previousTimeStep );
+	frame.motionActive = start.settings.motionParams && start.settings.motionMode > 0.5f && start.settings.motion > 0.001f;
 	return frame;
 }
 } // namespace fx

@@ -20,9 +20,13 @@ struct FrameStart
 	float previousTimeStep = 1.0f / 60.0f;
 	pass::FrameSettings settings;
 	bool genericInertia = false;
-	// The declared default of "Luma_Key", which a NaN key reads as.
-	float lumaKeyDefault = 0.0f;
+	// The declared defaults, which a NaN key or sensitivity reads as.
+	pass::FrameSettings defaults;
 };
 
 pass::FrameContext MakeFrameContext( const FrameStart& start );
+
+// The motion histories' per-frame factor: Motion_Decay (0..0.999, NaN 0) raised to 60 x the
+// physics step of the previous frame.
+float MotionDecayFactor( float motionDecay, float previousTimeStep );
 } // namespace fx

@@ -61,7 +61,11 @@ struct AnalysisResults
 	// The texture every pass after the stabilisation binds as `inputTexture`: the newest
 	// stabilised input when the stabilisation ran this frame, else the host's.
 	GLuint currentInput = 0;
+	// The stabilisation decided to run this frame, and its pass drew (it may not when its
+	// targets cannot be created); its warm-up is over after this frame's pass.
+	bool stabiliseWanted = false;
 	bool stabiliseRan = false;
+	bool stabiliseWarm = false;
 	// The stabilised pair (newest, previous) and its size, when the stabilisation ran.
 	GLuint stabilisedNewest = 0;
 	GLuint stabilisedPrevious = 0;
@@ -72,6 +76,8 @@ struct AnalysisResults
 	bool stabilisedRecreated = false;
 	bool stabiliseRestarted = false;
 	GLuint maskField = 0;
+	// 0 when the effect has no framework motion controls.
+	GLuint motionField = 0;
 	GLuint physicsField = 0;
 	// 0 unless the large-output low-pass ran this frame.
 	GLuint inertiaField = 0;
@@ -116,8 +122,14 @@ struct FrameContext
 	// The key the mask pass compares luma with: Luma_Key within -1..2 (beyond, the key
 	// keeps everything or nothing already), NaN reading as the parameter's default.
 	float lumaKey = 0.0f;
-	// Motion detection limits the effect to what moves: it needs consecutive stabilised
-	// frames, so the stabilisation runs whatever the mask settings say.
+	// Motion_Sens within 0..1 (NaN reading as its default), and the motion histories'
+	// per-frame factor: Motion_Decay within 0..0.999 (NaN: no trail) raised to 60 x the
+	// previous physics step, so a trail fades at the same speed in seconds at any rate.
+	float motionSens = 0.0f;
+	float motionDecay = 0.0f;
+	// Motion detection limits the effect to what moves ("Motion" mode, Motion above 0.001):
+	// it needs consecutive stabilised frames, so the stabilisation runs whatever the mask
+	// settings say.
 	bool motionActive = false;
 
 	// The full-target quad every pass draws.

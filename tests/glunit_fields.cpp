@@ -98,7 +98,7 @@ protected:
 	bool BuildPrograms()
 	{
 		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, programs );
+		const int count = stage_.ListPrograms( true, true, programs );
 		for( int i = 0; i < count; ++i )
 		{
 			if( !programs[ i ]->Build() )
@@ -174,7 +174,7 @@ protected:
 		start.settings.edgeSmooth = settings.edgeSmooth;
 		start.settings.inertia = settings.inertia;
 		start.genericInertia = true;
-		start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		pass::FrameContext frame = fx::MakeFrameContext( start );
 		frame.maxUV[ 0 ] = maxU;
 		frame.maxUV[ 1 ] = maxV;
@@ -731,6 +731,190 @@ TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
 		stage_.Clean();
 		ASSERT_TRUE( BuildPrograms() );
+	}
+}
+
+// A float as a half-float target stores it here: 11 significant bits, the rest cut off
+// (llvmpipe truncates: 0.08 is stored as 0.0799561, not 0.0800171); below 2^-14 the half's
+// subnormals share one spacing of 2^-24. A driver that rounds instead differs by one step,
+// which the tolerances below allow.
+float AsHalf( float value )
+{
+	if( !( std::fabs( value ) > 0.0f ) )
+		return value;
+	int exponent = 0;
+	std::frexp( value, &exponent );
+	const float scale = std::ldexp( 1.0f, 11 - std::max( exponent, -13 ) );
+	return std::trunc( value * scale ) / scale;
+}
+
+// The spring of every field texel, stepped on the CPU as the physics pass documents it:
+// stiffness 101 per second squared, damping 2 x 0.35 x sqrt( 101 ), driven by 3 x Inertia x
+// the body's acceleration, the velocity updated first, the displacement clamped to 0.08 per
+// axis. The body velocity is the one thing not replayed: it comes from the GPU's read-back,
+// frame by frame, so the spring's own arithmetic is all that is compared.
+class SpringReplay
+{
+public:
+	explicit SpringReplay( float inertia )
+		: inertia_( inertia ), velocity_( size_t( kFieldWidth ) * kFieldHeight * 2, 0.0f ),
+		  displacement_( velocity_.size(), 0.0f ), bodyVelocity_( velocity_.size(), 0.0f )
+	{
+	}
+
+	// One frame: `physics` is the physics field the GPU stored this frame, `dt` its step.
+	void Step( const Texels& physics, float dt, bool warm )
+	{
+		const float stiffness = 101.0f;
+		const float damping = 2.0f * 0.35f * std::sqrt( stiffness );
+		for( size_t i = 0; i < velocity_.size(); ++i )
+		{
+			const float body = physics[ ( i / 2 ) * 4 + i % 2 ];
+			const float acceleration = std::min( 6.0f, std::max( -6.0f, ( body - bodyVelocity_[ i ] ) / dt ) );
+			const float force = -stiffness * displacement_[ i ] - damping * velocity_[ i ] - 3.0f * inertia_ * acceleration;
+			const float velocity = velocity_[ i ] + force * dt;
+			const float displacement = std::min( 0.08f, std::max( -0.08f, displacement_[ i ] + velocity * dt ) );
+			velocity_[ i ] = warm ? AsHalf( velocity ) : 0.0f;
+			displacement_[ i ] = warm ? AsHalf( displacement ) : 0.0f;
+			bodyVelocity_[ i ] = body;
+		}
+	}
+
+	// The displacement of texel (x, y) on `axis`.
+	float Displacement( int x, int y, int axis ) const
+	{
+		return displacement_[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 2 + size_t( axis ) ];
+	}
+	// As a physics field (ba only), for the helpers that read one.
+	Texels AsField() const
+	{
+		Texels field( size_t( kFieldWidth ) * kFieldHeight * 4, 0.0f );
+		for( size_t i = 0; i < displacement_.size(); ++i )
+			field[ ( i / 2 ) * 4 + 2 + i % 2 ] = displacement_[ i ];
+		return field;
+	}
+
+private:
+	float inertia_;
+	std::vector< float > velocity_;
+	std::vector< float > displacement_;
+	std::vector< float > bodyVelocity_;
+};
+
+// How a displacement rings down: the frames at which it crosses zero (interpolated) and the
+// largest magnitude between two crossings.
+struct Ringing
+{
+	std::vector< float > crossings;
+	std::vector< float > swings;
+
+	explicit Ringing( const std::vector< float >& track )
+	{
+		for( size_t frame = 0; frame + 1 < track.size(); ++frame )
+		{
+			const float a = track[ frame ];
+			const float b = track[ frame + 1 ];
+			if( ( a < 0.0f ) != ( b < 0.0f ) )
+				crossings.push_back( float( frame ) + a / ( a - b ) );
+		}
+		for( size_t k = 0; k + 1 < crossings.size(); ++k )
+		{
+			float swing = 0.0f;
+			for( size_t frame = size_t( std::ceil( crossings[ k ] ) ); frame <= size_t( crossings[ k + 1 ] ); ++frame )
+				swing = std::max( swing, std::fabs( track[ frame ] ) );
+			swings.push_back( swing );
+		}
+	}
+
+	// Frames per full period, from the first crossing to the last.
+	float Period() const { return 2.0f * ( crossings.back() - crossings.front() ) / float( crossings.size() - 1 ); }
+};
+
+TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
+{
+	struct SpringCase
+	{
+		const char* what;
+		float speed; // field texels a frame while the disc moves
+		int movingFrames;
+		int stillFrames;
+		float inertia;
+		bool reachesTheLimit;
+	};
+	// At 30 frames a second a period of the spring is about 19 frames: the still frames hold
+	// three swings.
+	const SpringCase cases[] = {
+		{ "a body that starts and stops, Inertia 1", 2.0f, 10, 32, 1.0f, false },
+		{ "a hard start at Inertia 2: the stored displacement holds at 0.08", 4.0f, 10, 30, 2.0f, true },
+	};
+	for( const SpringCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
+		FrameSettings settings;
+		settings.timeStep = 1.0 / 30.0;
+		settings.inertia = c.inertia;
+		SpringReplay replay( c.inertia );
+		float centreX = kDiscStartX;
+		float worst = 0.0f;
+		float largest = 0.0f;
+		std::vector< float > gpuTrack;
+		std::vector< float > replayTrack;
+		for( int frame = 0; frame < c.movingFrames + c.stillFrames; ++frame )
+		{
+			if( frame > 1 && frame < c.movingFrames )
+				centreX += c.speed;
+			SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, centreX, kDiscY, kDiscRadius ) );
+			Frame( settings );
+			const Texels physics = ReadPhysicsField();
+			// The first two frames after the targets' creation only collect the signal.
+			replay.Step( physics, stage_.Physics().PreviousTimeStep(), frame >= 2 );
+			for( int y = 0; y < kFieldHeight; ++y )
+			{
+				for( int x = 0; x < kFieldWidth; ++x )
+				{
+					for( int axis = 0; axis < 2; ++axis )
+					{
+						const float stored = At( physics, kFieldWidth, x, y, 2 + axis );
+						worst = std::max( worst, std::fabs( stored - replay.Displacement( x, y, axis ) ) );
+						largest = std::max( largest, std::fabs( stored ) );
+					}
+				}
+			}
+			if( frame >= c.movingFrames )
+			{
+				gpuTrack.push_back( MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 2 ) );
+				replayTrack.push_back( MeanInDisc( replay.AsField(), centreX, kDiscY, kDiscRadius, 2 ) );
+			}
+		}
+		// Half-float storage of the state and of the body velocity that drives it (an
+		// acceleration is the difference of two stored velocities over the time step) keeps
+		// the replay within about 1 % of the largest displacement; a stiffness or damping off
+		// by a few per cent moves the ringing by far more within two swings.
+		EXPECT_LT( worst, 1e-3f ) << "largest displacement " << largest;
+		// The stored displacement stays within 0.08 per axis, and a hard start reaches it:
+		// one half-float step (2^-14 at 0.08) either way.
+		const float halfStep = std::ldexp( 1.0f, -14 );
+		EXPECT_LE( largest, 0.08f + halfStep );
+		if( c.reachesTheLimit )
+			EXPECT_GE( largest, 0.08f - halfStep );
+		else
+			EXPECT_LT( largest, 0.075f ) << "this case is meant to ring clear of the limit";
+
+		// After the body stops, the spring rings with the period and the decay from swing to
+		// swing of the documented step: the replay's own zero crossings and swings.
+		const Ringing gpu( gpuTrack );
+		const Ringing model( replayTrack );
+		ASSERT_GE( model.crossings.size(), 3u );
+		if( gpu.crossings.size() != model.crossings.size() )
+		{
+			ADD_FAILURE() << gpu.crossings.size() << " zero crossings after the stop, the documented step makes " << model.crossings.size();
+			continue;
+		}
+		EXPECT_NEAR( gpu.Period(), model.Period(), 0.1f ) << "frames per period";
+		for( size_t k = 0; k + 1 < model.swings.size(); ++k )
+			EXPECT_NEAR( gpu.swings[ k + 1 ] / gpu.swings[ k ], model.swings[ k + 1 ] / model.swings[ k ], 0.02f ) << "swing " << k + 1;
 	}
 }
 } // namespace

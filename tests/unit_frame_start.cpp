@@ -106,7 +106,7 @@ TEST( FrameStart, SizesInputFractionAndDerivedSettings )
 		start.settings.renderScale = c.renderScale;
 		start.settings.lumaKey = c.lumaKey;
 		start.genericInertia = true;
-		start.lumaKeyDefault = fx::FrameworkParamDefault( "Luma_Key" );
+		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		const pass::FrameContext frame = fx::MakeFrameContext( start );
 		EXPECT_FLOAT_EQ( frame.renderScale, c.expectScale );
 		EXPECT_EQ( frame.working, c.working );
