@@ -152,11 +152,13 @@ void natureMain()
 	bvec2 still = lessThan( abs( off ), vec2( 1e-6 ) );
 	vec2 toHeight = mix( 1.0 / mix( off, vec2( 1.0 ), still ), vec2( 1e30 ), still );
 
+	// The winner: its row's centre (best), its column's centre, its cell and its t1. A hit
+	// always lowers best below its start, so best also tells whether any block covers the
+	// pixel, and P minus the two centres is the winner's d exactly as the loop had it.
 	float best = 1e9;
 	vec4 winner = vec4( 0.0 );
-	vec2 winnerD = vec2( 0.0 );
+	float winnerX = 0.0;
 	float winnerT1 = 0.0;
-	float aa = 0.0;
 	for( int j = 0; j < 20; ++j )
 	{
 		float t = float( j ) / 19.0;
@@ -175,13 +177,14 @@ void natureMain()
 		bool hit = c.y < best && t0 <= t1;
 		best = hit ? c.y : best;
 		winner = hit ? block : winner;
-		winnerD = hit ? d : winnerD;
+		winnerX = hit ? c.x : winnerX;
 		winnerT1 = hit ? t1 : winnerT1;
-		aa = hit ? 1.0 : aa;
 	}
 
 	// The pixel sees the highest covering point: on the top face when that is the block's
 	// full height, else on a side (darker on the side facing down the screen).
+	float aa = best < 1e9 ? 1.0 : 0.0;
+	vec2 winnerD = P - vec2( winnerX, best );
 	vec3 base = winner.rgb;
 	vec2 fp = ( winnerD - off * winnerT1 ) / hs;
 	vec3 top = base * ( 0.85 + 0.25 * ( 1.0 - max( abs( fp.x ), abs( fp.y ) ) ) );
