@@ -33,7 +33,7 @@ public:
 	void Clean();
 
 	// Another text of the field blur (see FXBase::UseFieldBlurText).
-	void UseFieldBlurText( const char* text ) { mask_.BlurProgram().UseFragmentText( text ); }
+	void UseFieldBlurText( const char* text );
 
 	// The physics step of the previous frame, for the frame's blend floors.
 	float PreviousTimeStep() const { return physics_.PreviousTimeStep(); }

@@ -52,10 +52,11 @@ void CheckPassErrors( const char* passName );
 
 // Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one)
 // within `viewport`. `setUniforms( program )` runs with the program in use. Nothing is drawn
-// when the target or the program is missing.
+// when the target or the program is missing. The inputs come as an array that a pass may
+// assemble frame by frame (a fixed array, some inputs only on some frames).
 template< typename SetUniforms >
 void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
-                         const ffglex::FFGLScreenQuad& quad, std::initializer_list< PassTexture > inputs,
+                         const ffglex::FFGLScreenQuad& quad, const PassTexture* inputs, size_t inputCount,
                          SetUniforms&& setUniforms )
 {
 	if( !target.IsValid() || !slot.IsReady() )
@@ -65,19 +66,34 @@ void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport
 		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
 		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
-		ScopedPassTextures textures( program, inputs );
+		ScopedPassTextures textures( program, inputs, inputCount );
 		setUniforms( program );
 		quad.Draw();
 	}
 	CheckPassErrors( slot.Name() );
 }
 
+template< typename SetUniforms >
+void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
+                         const ffglex::FFGLScreenQuad& quad, std::initializer_list< PassTexture > inputs,
+                         SetUniforms&& setUniforms )
+{
+	DrawPassInViewport( target, viewport, slot, quad, inputs.begin(), inputs.size(), std::forward< SetUniforms >( setUniforms ) );
+}
+
 // The same at the target's own viewport (the whole of our targets).
+template< typename SetUniforms >
+void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+               const PassTexture* inputs, size_t inputCount, SetUniforms&& setUniforms )
+{
+	DrawPassInViewport( target, target.GetViewport(), slot, quad, inputs, inputCount, std::forward< SetUniforms >( setUniforms ) );
+}
+
 template< typename SetUniforms >
 void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
                std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
 {
-	DrawPassInViewport( target, target.GetViewport(), slot, quad, inputs, std::forward< SetUniforms >( setUniforms ) );
+	DrawPass( target, slot, quad, inputs.begin(), inputs.size(), std::forward< SetUniforms >( setUniforms ) );
 }
 
 template< typename SetUniforms >

@@ -17,9 +17,9 @@ public:
 	ProgramSlot( const ProgramSlot& ) = delete;
 	ProgramSlot& operator=( const ProgramSlot& ) = delete;
 
-	// Another fragment text for the slot's next build (same lifetime rule as above): a
-	// reference build runs the text a faster one replaced.
-	void UseFragmentText( const char* fragmentText ) { fragmentText_ = fragmentText; }
+	// For programs whose texts are assembled after the slot exists (the effect's state and
+	// pre variants, or a reference build running the text a faster one replaced); the same lifetime rule holds. Takes effect at the next build.
+	void SetTexts( const char* vertexText, const char* fragmentText );
 
 	// Compiles now (or takes the registry's program); false and the failed flag on failure.
 	bool Build();
