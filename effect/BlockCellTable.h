@@ -53,9 +53,6 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
-	GLuint Table() const { return table_.GetTextureHandle(); }
-	const CellTableLayout& Layout() const { return layout_; }
-
 private:
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;

@@ -12,8 +12,6 @@ public:
 	VIVI_Dravik();
 	~VIVI_Dravik() override;
 
-	const effect::BlockCellTable& Cells() const { return cells_; }
-
 private:
 	effect::BlockCellTable cells_;
 };
