@@ -8,7 +8,9 @@
 // into this program, whose frame driver reports each stage as it opens, so that its stages
 // ("stab", "fields", "main", "blit", "debris") can be timed with a glFinish at every border.
 // The benchmark prints medians and their ratios to the copy's median: the ratio is the figure
-// to compare between runs.
+// to compare between runs. Two cases per size: default parameters on the glide, and debris
+// ("Material" "Solid", "Debris" 1) on frames of the demo where the dancer jumps, so that
+// pieces break off and the 96 slots fill up before the timed frames (a longer warm-up).
 //
 // GL calls per frame are counted by running this program again under apitrace (when it is
 // installed: scripts/setup.sh installs it) for a few frames of the built plugin, and
@@ -65,6 +67,15 @@ const int kDefaultWarmUp = 2;
 // the stabilisation and the physics see a moving body as in a show.
 const int kDemoFrameA = 20;
 const int kDemoFrameB = 21;
+// The debris case: mid-jump in the throw motion, where the body rises fast and pieces break
+// off; enough warm-up frames at full debris for the 96 slots to fill (about a dozen).
+const int kJumpFrameA = 19;
+const int kJumpFrameB = 21;
+const int kDebrisWarmUp = 14;
+// "Material" option "Solid" and the "Debris" amount, by host index.
+const FFUInt32 kMaterialIndex = 15;
+const FFUInt32 kDebrisIndex = 12;
+const float kSolid = 3.0f;
 
 // The argument that makes this program the child run that apitrace records.
 const char* const kCallCountRun = "--gl-call-run";
@@ -195,6 +206,7 @@ public:
 		return effect_.InitGL( &viewport ) == FF_SUCCESS;
 	}
 	void Release() { effect_.DeInitGL(); }
+	void SetParameter( FFUInt32 index, float value ) { effect_.SetFloatParameter( index, value ); }
 
 	// One frame; the stages' milliseconds land in *clock.
 	bool Frame( const host::InputTexture& input, const host::OutputTarget& output, double hostTime, StageClock* clock )
@@ -232,17 +244,20 @@ bool Fail( const std::string& message )
 	return false;
 }
 
-bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size size, int frames, int warmUp, SizeResult* result )
+// One case at one size: the pass-through copy, the plugin's frame through plugMain and the
+// built-in instance's stage-timed frame, alternating frame by frame on two pictures from
+// `firstFrame`. `parameters` lists the (index, value) pairs both instances get after code 18.
+struct Parameter
 {
-	std::string error;
-	host::InputTexture input;
-	host::OutputTarget output;
-	if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
-		return Fail( error );
-	std::vector< uint8_t > pictures[ 2 ];
-	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
-	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
+	FFUInt32 index;
+	float value;
+};
 
+bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::InputTexture& input, host::OutputTarget& output,
+	const std::vector< uint8_t >* pictures, int firstFrame, const std::vector< Parameter >& parameters, int frames, int warmUp,
+	SizeResult* result )
+{
+	const Size size{ output.Width(), output.Height() };
 	const host::GLObjectCensus beforeInstance = host::GLObjectCensus::Take();
 	const FFInstanceID instance = plugin.InstantiateGL( output.Viewport() );
 	if( !instance )
@@ -250,6 +265,11 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size siz
 	const host::GLObjectCensus afterInstantiation = host::GLObjectCensus::Take();
 	StagedInstance staged;
 	const bool stagedReady = staged.Create( size );
+	for( const Parameter& parameter : parameters )
+	{
+		plugin.SetFloatParameter( instance, parameter.index, parameter.value );
+		staged.SetParameter( parameter.index, parameter.value );
+	}
 
 	std::vector< double > pluginTimes;
 	std::vector< double > copyTimes;
@@ -266,7 +286,7 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size siz
 			residentAfterWarmUp = ResidentMiB();
 		}
 		input.Upload( pictures[ frame % 2 ].data() );
-		const double hostTime = ( kDemoFrameA + frame ) / host::kDemoFrameRate;
+		const double hostTime = ( firstFrame + frame ) / host::kDemoFrameRate;
 		plugin.SetTime( instance, hostTime );
 		const double copyMs = TimeMilliseconds( [ & ] { copy.Draw( input, output ); } );
 		FFResult answer = FF_SUCCESS;
@@ -294,8 +314,6 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size siz
 	if( plugin.DeinstantiateGL( instance ) != FF_SUCCESS )
 		ok = Fail( "code 19 (deinstantiate GL) failed" );
 	const host::GLObjectCensus afterInstance = host::GLObjectCensus::Take();
-	input.Release();
-	output.Release();
 	if( !ok )
 		return false;
 
@@ -313,6 +331,31 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size siz
 	result->memory += std::string( "  after code 19 and the built-in instance's release: " ) +
 		( afterInstance == beforeInstance ? "none left" : "LEFT " + ( afterInstance - beforeInstance ).Describe() ) + "\n";
 	return true;
+}
+
+// Both cases at one size: default parameters on the glide, and debris ("Material" "Solid",
+// "Debris" 1) on a jump with every piece alive.
+bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size size, int frames, int warmUp, SizeResult* defaults,
+	SizeResult* debris )
+{
+	std::string error;
+	host::InputTexture input;
+	host::OutputTarget output;
+	if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
+		return Fail( error );
+	std::vector< uint8_t > glide[ 2 ];
+	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, glide[ 0 ] );
+	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, glide[ 1 ] );
+	std::vector< uint8_t > jump[ 2 ];
+	host::RenderDemoFrame( kJumpFrameA, size.width, size.height, jump[ 0 ], host::DemoMotion::kThrow );
+	host::RenderDemoFrame( kJumpFrameB, size.width, size.height, jump[ 1 ], host::DemoMotion::kThrow );
+	const bool measured =
+		MeasureCase( plugin, copy, input, output, glide, kDemoFrameA, {}, frames, warmUp, defaults ) &&
+		MeasureCase( plugin, copy, input, output, jump, kJumpFrameA, { { kMaterialIndex, kSolid }, { kDebrisIndex, 1.0f } }, frames,
+			std::max( warmUp, kDebrisWarmUp ), debris );
+	input.Release();
+	output.Release();
+	return measured;
 }
 
 // The child run under apitrace: per size, `warmUp` frames and one more, each frame bracketed
@@ -544,8 +587,9 @@ int Run( const Options& options )
 		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish,\n"
 			"x = times the copy (the host drawing the input into its framebuffer) of the same run.\n"
 			"plugin = a frame through plugMain; stages = the same effect built into orvbench, a\n"
-			"glFinish at every stage border (their sum is its frame, a little above the plugin's).\n\n" );
-		std::printf( "%-10s %-20s %5s %9s %8s %7s | %-14s %-14s %-14s %-14s %-14s | %s\n", "output", "working (scale)", "timed",
+			"glFinish at every stage border (their sum is its frame, a little above the plugin's).\n"
+			"debris = Material Solid and Debris 1 on a jumping dancer, 96 pieces alive.\n\n" );
+		std::printf( "%-10s %-8s %-20s %5s %9s %8s %7s | %-14s %-14s %-14s %-14s %-14s | %s\n", "output", "case", "working (scale)", "timed",
 			"plugin ms", "copy ms", "ratio", "stab", "fields", "main", "blit", "debris", "field" );
 
 		PassThrough copy;
@@ -561,8 +605,8 @@ int Run( const Options& options )
 				break;
 			const long long pixels = static_cast< long long >( size.width ) * size.height;
 			const int frames = options.frames > 0 ? options.frames : ( pixels > kLargeSizePixels ? kDefaultFramesLarge : kDefaultFramesSmall );
-			SizeResult result;
-			if( !MeasureSize( plugin, copy, size, frames, options.warmUp, &result ) )
+			SizeResult results[ 2 ];
+			if( !MeasureSize( plugin, copy, size, frames, options.warmUp, &results[ 0 ], &results[ 1 ] ) )
 			{
 				status = 1;
 				break;
@@ -572,21 +616,26 @@ int Run( const Options& options )
 			const fields::FieldSize field = fields::ComputeFieldSize( unsigned( size.width ), unsigned( size.height ) );
 			char workingText[ 32 ];
 			std::snprintf( workingText, sizeof( workingText ), "%dx%d (%.2f)", working.width, working.height, double( scale ) );
-			const double copyMs = result.copyMs > 0.0 ? result.copyMs : 1.0;
-			std::printf( "%-10s %-20s %5d %9.1f %8.1f %6.1fx |", SizeText( size.width, size.height ).c_str(), workingText, frames,
-				result.pluginMs, result.copyMs, result.pluginMs / copyMs );
-			for( int stage : { fx::kSegmentStab, fx::kSegmentFields, fx::kSegmentMain, fx::kSegmentBlit, fx::kSegmentDebris } )
+			for( int which = 0; which < 2; ++which )
 			{
-				char cell[ 32 ];
-				if( result.stageMs[ stage ] >= 0.05 )
-					std::snprintf( cell, sizeof( cell ), "%.1f (%.2fx)", result.stageMs[ stage ], result.stageMs[ stage ] / copyMs );
-				else
-					std::snprintf( cell, sizeof( cell ), "-" );
-				std::printf( " %-14s", cell );
+				const SizeResult& result = results[ which ];
+				const double copyMs = result.copyMs > 0.0 ? result.copyMs : 1.0;
+				std::printf( "%-10s %-8s %-20s %5d %9.1f %8.1f %6.1fx |", SizeText( size.width, size.height ).c_str(),
+					which == 0 ? "defaults" : "debris", workingText, frames, result.pluginMs, result.copyMs, result.pluginMs / copyMs );
+				for( int stage : { fx::kSegmentStab, fx::kSegmentFields, fx::kSegmentMain, fx::kSegmentBlit, fx::kSegmentDebris } )
+				{
+					char cell[ 32 ];
+					if( result.stageMs[ stage ] >= 0.05 )
+						std::snprintf( cell, sizeof( cell ), "%.1f (%.2fx)", result.stageMs[ stage ], result.stageMs[ stage ] / copyMs );
+					else
+						std::snprintf( cell, sizeof( cell ), "-" );
+					std::printf( " %-14s", cell );
+				}
+				std::printf( " | %s\n", SizeText( field.width, field.height ).c_str() );
 			}
-			std::printf( " | %s\n", SizeText( field.width, field.height ).c_str() );
 			std::fflush( stdout );
-			memoryNotes.push_back( SizeText( size.width, size.height ) + ":\n" + result.memory );
+			memoryNotes.push_back( SizeText( size.width, size.height ) + " defaults:\n" + results[ 0 ].memory +
+				SizeText( size.width, size.height ) + " debris:\n" + results[ 1 ].memory );
 		}
 		copy.Release();
 
@@ -605,7 +654,7 @@ int Run( const Options& options )
 			std::printf( "\nGL calls per frame: not counted (needs apitrace, see scripts/setup.sh)\n" );
 		else
 		{
-			std::printf( "\nGL calls per steady frame of the plugin (apitrace):" );
+			std::printf( "\nGL calls per steady frame of the plugin, default parameters (apitrace):" );
 			for( size_t i = 0; i < callCounts.size(); ++i )
 				std::printf( " %s %ld%s", SizeText( options.sizes[ i ].width, options.sizes[ i ].height ).c_str(), callCounts[ i ],
 					i + 1 < callCounts.size() ? "," : "\n" );

@@ -14,6 +14,7 @@ FXBase::~FXBase() = default;
 void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind )
 {
 	defaultMaterialRow_ = std::min( 9, std::max( 0, materialRow ) );
+	debris_.SetDefaultMaterialRow( defaultMaterialRow_ );
 	want3D_ = want3D;
 
 	// An effect that declares its own "Motion_Sens" owns its motion controls.
@@ -122,6 +123,7 @@ void FXBase::Clean()
 	for( int i = 0; i < mainStageCount_; ++i )
 		mainStages_[ i ]->Clean();
 	output_.Clean();
+	debris_.Clean();
 	perfLog_.Release();
 }
 
@@ -175,7 +177,8 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	state_.Run( frame );
 
 	fx::OpenSegment( fx::kSegmentMain );
-	const ffglex::Framebuffer& target = output_.Begin( frame );
+	debris_.EnsureTargets( frame );
+	const ffglex::Framebuffer& target = output_.Begin( frame, debris_.Ready() );
 	const bool offscreen = output_.DrawsOffscreen();
 	// What the base sent the main program, or the working size it gets below.
 	frame.mainResolution[ 0 ] = offscreen ? static_cast< float >( frame.working.width ) : static_cast< float >( GetViewportWidth() );
@@ -191,6 +194,8 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	output_.Finish( frame );
 
 	fx::OpenSegment( fx::kSegmentDebris );
+	frame.debrisPicture = output_.DebrisPicture();
+	debris_.Run( frame );
 
 	fx::FinishPassTiming();
 	perfLog_.FinishPerfSample( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], frame.renderScale );

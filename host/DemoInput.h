@@ -18,9 +18,20 @@ namespace host
 // Frame index i is shown at i / kDemoFrameRate seconds.
 const double kDemoFrameRate = 30.0;
 
+// How the dancer moves.
+enum class DemoMotion
+{
+	// Glides to and fro and sways its arms, never faster than the optical flow follows well.
+	kGlide,
+	// The same, with a jump from 0.5 s to 1.1 s and a throw of the raised arm from 1.3 s to
+	// 1.9 s of each 3.2 s cycle: movements fast enough to break pieces off the body.
+	kThrow,
+};
+
 // Frame `frameIndex` of the demo at width x height: premultiplied RGBA8, tightly packed,
-// rows bottom-up (origin bottom-left, as an FFGL input texture). The same index and size
-// give the same bytes. `pixels` is resized to fit; a caller that keeps the vector across
-// frames allocates once. Sizes below 1 give an empty picture.
-void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels );
+// rows bottom-up (origin bottom-left, as an FFGL input texture). The same index, size and
+// motion give the same bytes. `pixels` is resized to fit; a caller that keeps the vector
+// across frames allocates once. Sizes below 1 give an empty picture.
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels,
+	DemoMotion motion = DemoMotion::kGlide );
 } // namespace host

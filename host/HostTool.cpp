@@ -254,7 +254,8 @@ int RunParams( int argc, char** argv )
 // ---------------------------------------------------------------------------------------
 // render: the built-in demo through the plugin, frame by frame, as a host would drive it.
 
-const char* const kRenderArguments = "[--out DIR] [--frames N] [--size WxH] [--param Name=value ...] [--keep-alpha] [plugin]";
+const char* const kRenderArguments =
+	"[--out DIR] [--frames N] [--size WxH] [--motion glide|throw] [--param Name=value ...] [--keep-alpha] [plugin]";
 const int kLargestSide = 16384;
 const int kMostFrames = 100000;
 
@@ -264,6 +265,7 @@ struct RenderOptions
 	int frames = 48;
 	int width = 960;
 	int height = 540;
+	host::DemoMotion motion = host::DemoMotion::kGlide;
 	std::vector< std::string > settings; // "Name=value", in the order given
 	std::string pluginPath = kDefaultPluginPath;
 	// Off: the PNGs show the output over black, as a host shows a layer over an empty
@@ -380,6 +382,18 @@ bool ParseRenderOptions( int argc, char** argv, RenderOptions* options, std::str
 				return false;
 			}
 		}
+		else if( argument == "--motion" )
+		{
+			if( value == "glide" )
+				options->motion = host::DemoMotion::kGlide;
+			else if( value == "throw" )
+				options->motion = host::DemoMotion::kThrow;
+			else
+			{
+				*error = "--motion wants glide or throw, got \"" + value + "\"";
+				return false;
+			}
+		}
 		else if( argument == "--param" )
 			options->settings.push_back( value );
 		else if( isOption )
@@ -410,6 +424,8 @@ void RenderUsage( FILE* stream )
 		"  --out DIR             output folder, created if missing (default out/demo)\n"
 		"  --frames N            number of frames (default 48)\n"
 		"  --size WxH            output and input size (default 960x540)\n"
+		"  --motion glide|throw  how the dancer moves: glides and sways (default), or also jumps\n"
+		"                        and throws an arm, fast enough to break debris off its body\n"
 		"  --param Name=value    set a parameter by the name `ffhost params` lists; an option\n"
 		"                        takes its index or an element's name (Palette=Cyan); repeatable\n"
 		"  --keep-alpha          write the plugin's alpha into the PNGs instead of showing the\n"
@@ -578,7 +594,7 @@ int DrawFrames( const host::PluginLibrary& plugin, FFInstanceID instance, host::
 	std::vector< uint8_t > picture;
 	for( int frame = 0; frame < options.frames; ++frame )
 	{
-		host::RenderDemoFrame( frame, options.width, options.height, picture );
+		host::RenderDemoFrame( frame, options.width, options.height, picture, options.motion );
 		input.Upload( picture.data() );
 		// The host clock the demo clock follows: frame / 30 s, so frame i is the same picture
 		// on every run.
