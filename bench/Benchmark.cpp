@@ -1,32 +1,30 @@
 // orvbench: what a frame of the plugin costs, in figures only.
 //
 // Per output size the built plugin is loaded through the headless host and fed the built-in
-// demo; the benchmark prints the median wall time of a whole frame (code 17 between two
-// glFinish calls) with default parameters, the median of a pass-through copy of the same
-// input into the same framebuffer measured in the same run, and their ratio. The machines
-// this runs on are shared and noisy, so the ratio is the figure to compare between runs.
+// demo (a moving figure with alpha over a background, default parameters). Three things run
+// interleaved, frame after frame, so that the shared machine's noise hits all of them alike:
+// a pass-through copy of the input into the host's framebuffer, a whole frame of the plugin
+// through plugMain (code 17 between two glFinish calls), and a frame of the same effect built
+// into this program, whose frame driver reports each stage as it opens, so that its stages
+// ("stab", "fields", "main", "blit", "debris") can be timed with a glFinish at every border.
+// The benchmark prints medians and their ratios to the copy's median: the ratio is the figure
+// to compare between runs. Two cases per size: default parameters on the glide, and debris
+// ("Material" "Solid", "Debris" 1) on frames of the demo where the dancer jumps, so that
+// pieces break off and the 96 slots fill up before the timed frames (a longer warm-up).
 //
-// The analysis stage cannot be timed from outside the plugin, so it is driven here directly
-// from the framework's own classes (fields::AnalysisFields and fields::BodyPhysics), exactly
-// as the frame driver calls them with default parameters: the input stabilisation at input
-// resolution ("stab") and the mask, blur, smoothing and physics passes at the 480-wide field
-// size ("fields").
-//
-// The debris case: the same frame with "Material" "Solid" and "Debris" 1, on frames of the
-// demo where the dancer jumps, so that pieces break off and the 96 slots fill up before the
-// timed frames (its warm-up is longer for that), with its own ratio to the copy.
+// GL calls per frame are counted by running this program again under apitrace (when it is
+// installed: scripts/setup.sh installs it) for a few frames of the built plugin, and
+// counting the calls between the glFinish calls that bracket one steady frame.
 //
 // Steady frames must allocate nothing: the live GL objects are counted after the warm-up and
 // again after the timed frames, and once more after code 19 against the count before code 18.
 #include "GlslSources.h"
-#include "fields/AnalysisStage.h"
-#include "fx/FrameStart.h"
-#include "fx/FrameworkParams.h"
-#include "fields/BodyPhysics.h"
-#include "fields/FieldSize.h"
+#include "effect/VIVI_Dravik.h"
 #include "ffgl/FFGLScoped.h"
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
+#include "fields/FieldSize.h"
+#include "fx/PassTiming.h"
 #include "fx/RenderScale.h"
 #include "host/DemoInput.h"
 #include "host/GLObjectCensus.h"
@@ -50,6 +48,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <climits>
 #include <unistd.h>
 #endif
 
@@ -68,16 +67,18 @@ const int kDefaultWarmUp = 2;
 // the stabilisation and the physics see a moving body as in a show.
 const int kDemoFrameA = 20;
 const int kDemoFrameB = 21;
-// Mid-jump in the throw motion: the body rises fast.
+// The debris case: mid-jump in the throw motion, where the body rises fast and pieces break
+// off; enough warm-up frames at full debris for the 96 slots to fill (about a dozen).
 const int kJumpFrameA = 19;
 const int kJumpFrameB = 21;
-// Enough frames at full debris for the 96 slots to fill (they do in about a dozen).
 const int kDebrisWarmUp = 14;
 // "Material" option "Solid" and the "Debris" amount, by host index.
 const FFUInt32 kMaterialIndex = 15;
 const FFUInt32 kDebrisIndex = 12;
 const float kSolid = 3.0f;
 
+// The argument that makes this program the child run that apitrace records.
+const char* const kCallCountRun = "--gl-call-run";
 
 struct Size
 {
@@ -87,9 +88,11 @@ struct Size
 
 struct Options
 {
-	std::vector< Size > sizes = { { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 }, { 5120, 2880 } };
+	std::vector< Size > sizes = { { 1280, 720 }, { 1920, 1080 }, { 3840, 2160 }, { 7680, 4320 } };
 	int frames = 0; // 0: the defaults by size
 	int warmUp = kDefaultWarmUp;
+	bool countCalls = true;
+	bool callCountRun = false;
 	std::string pluginPath = kDefaultPluginPath;
 };
 
@@ -170,71 +173,68 @@ private:
 	ffglex::FFGLShader program_;
 };
 
-// The analysis stage as the frame driver runs it, with default parameters.
-class AnalysisStage
+// The stages of a frame as this program's own copy of the frame driver opens them: at each
+// border the GL queue is drained, so each stage's wall time is its own.
+struct StageClock
+{
+	Clock::time_point start;
+	int open = -1;
+	double ms[ fx::kSegmentCount ] = {};
+	bool seen[ fx::kSegmentCount ] = {};
+
+	static void Observe( int segment, void* user )
+	{
+		StageClock& clock = *static_cast< StageClock* >( user );
+		glFinish();
+		const Clock::time_point now = Clock::now();
+		if( clock.open >= 0 )
+			clock.ms[ clock.open ] += std::chrono::duration< double, std::milli >( now - clock.start ).count();
+		clock.open = segment < fx::kSegmentCount ? segment : -1;
+		if( clock.open >= 0 )
+			clock.seen[ clock.open ] = true;
+		clock.start = now;
+	}
+};
+
+// The effect built into this program, driven as the kit's dispatch drives an instance.
+class StagedInstance
 {
 public:
-	bool Create()
+	bool Create( Size size )
 	{
-		if( !quad_.Initialise() )
-			return false;
-		// The frame driver's Init order; the inertia program because this effect has generic
-		// inertia (its text mentions neither body velocity nor inertia).
-		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, true, programs );
-		for( int i = 0; i < count; ++i )
-		{
-			if( !programs[ i ]->Build() )
-				return false;
-		}
-		return true;
+		const FFGLViewportStruct viewport{ 0, 0, unsigned( size.width ), unsigned( size.height ) };
+		return effect_.InitGL( &viewport ) == FF_SUCCESS;
 	}
-	void Release()
-	{
-		stage_.Clean();
-		quad_.Release();
-	}
+	void Release() { effect_.DeInitGL(); }
+	void SetParameter( FFUInt32 index, float value ) { effect_.SetFloatParameter( index, value ); }
 
-	// One frame; answers the milliseconds of the stabilisation and of the field passes.
-	bool Frame( const host::InputTexture& input, Size output, double hostTime, double* stabMs, double* fieldsMs )
+	// One frame; the stages' milliseconds land in *clock.
+	bool Frame( const host::InputTexture& input, const host::OutputTarget& output, double hostTime, StageClock* clock )
 	{
-		fx::FrameStart start;
-		start.hostViewport[ 2 ] = output.width;
-		start.hostViewport[ 3 ] = output.height;
-		start.viewportWidth = unsigned( output.width );
-		start.viewportHeight = unsigned( output.height );
-		start.input = FFGLTextureStruct{ unsigned( input.Width() ), unsigned( input.Height() ), unsigned( input.AllocatedWidth() ),
-			                             unsigned( input.AllocatedHeight() ), input.Name() };
-		start.hostTime = hostTime;
-		start.previousTimeStep = stage_.PreviousTimeStep();
-		start.settings = fx::DefaultFrameworkSettings( kEffectParams );
-		start.genericInertia = true;
-		start.defaults = fx::DefaultFrameworkSettings( kEffectParams );
-		pass::FrameContext frame = fx::MakeFrameContext( start );
-		frame.quad = &quad_;
-		if( !stage_.EnsureTargets( frame ) )
-			return false;
-		*stabMs = TimeMilliseconds( [ & ] { stage_.RunInputStage( frame ); } );
-		*fieldsMs = TimeMilliseconds( [ & ] { stage_.RunFieldStage( frame ); } );
-		return true;
+		FFGLTextureStruct record = input.Description();
+		FFGLTextureStruct* records[] = { &record };
+		ProcessOpenGLStruct frame{ 1, records, output.Framebuffer() };
+		effect_.SetTime( hostTime );
+		output.Bind();
+		*clock = StageClock{};
+		glFinish();
+		fx::SetSegmentObserver( &StageClock::Observe, clock );
+		const FFResult answer = effect_.ProcessOpenGL( &frame );
+		fx::SetSegmentObserver( nullptr, nullptr );
+		return answer == FF_SUCCESS;
 	}
 
 private:
-	// The block-relief effect's framework parameters: the framework's motion controls, no
-	// 3D step, a person keyed by alpha.
-	const fx::FrameworkParamSet kEffectParams{ true, false, 0 };
-	ffglex::FFGLScreenQuad quad_;
-	fields::AnalysisStage stage_;
+	VIVI_Dravik effect_;
 };
 
 struct SizeResult
 {
 	double pluginMs = 0.0;
 	double copyMs = 0.0;
-	double debrisMs = 0.0;
-	double debrisCopyMs = 0.0;
-	double stabMs = 0.0;
-	double fieldsMs = 0.0;
+	double stagedMs = 0.0;
+	double stageMs[ fx::kSegmentCount ] = {};
+	bool stageSeen[ fx::kSegmentCount ] = {};
 	std::string memory;
 };
 
@@ -244,33 +244,40 @@ bool Fail( const std::string& message )
 	return false;
 }
 
-// One instance through warm-up and timed frames, alternating two pictures, the copy timed
-// beside every frame. `setUp` sends the instance's parameters after code 18. Answers the
-// medians and a note on the instance's GL objects.
-struct InstanceTimes
+// One case at one size: the pass-through copy, the plugin's frame through plugMain and the
+// built-in instance's stage-timed frame, alternating frame by frame on two pictures from
+// `firstFrame`. `parameters` lists the (index, value) pairs both instances get after code 18.
+struct Parameter
 {
-	double pluginMs = 0.0;
-	double copyMs = 0.0;
-	std::string objects;
+	FFUInt32 index;
+	float value;
 };
 
-bool MeasureInstance( const host::PluginLibrary& plugin, PassThrough& copy, host::InputTexture& input, host::OutputTarget& output,
-	const std::vector< uint8_t >* pictures, int firstFrame, int frames, int warmUp, const std::function< void( FFInstanceID ) >& setUp,
-	InstanceTimes* times )
+bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::InputTexture& input, host::OutputTarget& output,
+	const std::vector< uint8_t >* pictures, int firstFrame, const std::vector< Parameter >& parameters, int frames, int warmUp,
+	SizeResult* result )
 {
+	const Size size{ output.Width(), output.Height() };
 	const host::GLObjectCensus beforeInstance = host::GLObjectCensus::Take();
 	const FFInstanceID instance = plugin.InstantiateGL( output.Viewport() );
 	if( !instance )
-		return Fail( "code 18 (instantiate GL) failed at " + std::to_string( output.Width() ) + "x" + std::to_string( output.Height() ) );
-	setUp( instance );
+		return Fail( "code 18 (instantiate GL) failed at " + std::to_string( size.width ) + "x" + std::to_string( size.height ) );
+	const host::GLObjectCensus afterInstantiation = host::GLObjectCensus::Take();
+	StagedInstance staged;
+	const bool stagedReady = staged.Create( size );
+	for( const Parameter& parameter : parameters )
+	{
+		plugin.SetFloatParameter( instance, parameter.index, parameter.value );
+		staged.SetParameter( parameter.index, parameter.value );
+	}
 
-	// The plugin's frames and the copies alternate, so that both see the same load on the
-	// shared machine.
 	std::vector< double > pluginTimes;
 	std::vector< double > copyTimes;
+	std::vector< double > stagedTimes;
+	std::vector< double > stageTimes[ fx::kSegmentCount ];
 	host::GLObjectCensus afterWarmUp;
 	double residentAfterWarmUp = 0.0;
-	bool ok = true;
+	bool ok = stagedReady || Fail( "the built-in effect did not instantiate" );
 	for( int frame = 0; frame < warmUp + frames && ok; ++frame )
 	{
 		if( frame == warmUp )
@@ -279,90 +286,182 @@ bool MeasureInstance( const host::PluginLibrary& plugin, PassThrough& copy, host
 			residentAfterWarmUp = ResidentMiB();
 		}
 		input.Upload( pictures[ frame % 2 ].data() );
-		plugin.SetTime( instance, ( firstFrame + frame ) / host::kDemoFrameRate );
+		const double hostTime = ( firstFrame + frame ) / host::kDemoFrameRate;
+		plugin.SetTime( instance, hostTime );
 		const double copyMs = TimeMilliseconds( [ & ] { copy.Draw( input, output ); } );
 		FFResult answer = FF_SUCCESS;
 		const double pluginMs = TimeMilliseconds( [ & ] { answer = plugin.Process( instance, &input, output ); } );
 		ok = answer == FF_SUCCESS || Fail( "code 17 (process) failed" );
+		StageClock clock;
+		bool stagedOk = true;
+		const double stagedMs = TimeMilliseconds( [ & ] { stagedOk = staged.Frame( input, output, hostTime, &clock ); } );
+		ok = ok && ( stagedOk || Fail( "the built-in effect's frame failed" ) );
 		if( frame >= warmUp )
 		{
 			copyTimes.push_back( copyMs );
 			pluginTimes.push_back( pluginMs );
+			stagedTimes.push_back( stagedMs );
+			for( int stage = 0; stage < fx::kSegmentCount; ++stage )
+			{
+				stageTimes[ stage ].push_back( clock.ms[ stage ] );
+				result->stageSeen[ stage ] = result->stageSeen[ stage ] || clock.seen[ stage ];
+			}
 		}
 	}
 	const host::GLObjectCensus afterTimed = host::GLObjectCensus::Take();
 	const double residentAfterTimed = ResidentMiB();
+	staged.Release();
 	if( plugin.DeinstantiateGL( instance ) != FF_SUCCESS )
 		ok = Fail( "code 19 (deinstantiate GL) failed" );
 	const host::GLObjectCensus afterInstance = host::GLObjectCensus::Take();
 	if( !ok )
 		return false;
 
-	times->pluginMs = Median( pluginTimes );
-	times->copyMs = Median( copyTimes );
-	times->objects = "the instance's GL objects after the warm-up: " + ( afterWarmUp - beforeInstance ).DescribeNonZero() + "\n";
-	times->objects += std::string( "    after the timed frames: " ) +
+	result->pluginMs = Median( pluginTimes );
+	result->copyMs = Median( copyTimes );
+	result->stagedMs = Median( stagedTimes );
+	for( int stage = 0; stage < fx::kSegmentCount; ++stage )
+		result->stageMs[ stage ] = Median( stageTimes[ stage ] );
+	// The census of the plugin's instance alone: the built-in one is made after it.
+	result->memory = "  the plugin instance's GL objects: " + ( afterInstantiation - beforeInstance ).DescribeNonZero() +
+		" after code 18 (both instances: " + ( afterWarmUp - beforeInstance ).DescribeNonZero() + " after the warm-up)\n";
+	result->memory += std::string( "  after the timed frames: " ) +
 		( afterTimed == afterWarmUp ? "the same" : "CHANGED to " + ( afterTimed - beforeInstance ).DescribeNonZero() ) + "; resident memory " +
 		MemoryText( residentAfterWarmUp ) + " -> " + MemoryText( residentAfterTimed ) + "\n";
-	times->objects += std::string( "    after code 19: " ) +
+	result->memory += std::string( "  after code 19 and the built-in instance's release: " ) +
 		( afterInstance == beforeInstance ? "none left" : "LEFT " + ( afterInstance - beforeInstance ).Describe() ) + "\n";
 	return true;
 }
 
-bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, AnalysisStage& analysis, Size size, int frames, int warmUp,
-	SizeResult* result )
+// Both cases at one size: default parameters on the glide, and debris ("Material" "Solid",
+// "Debris" 1) on a jump with every piece alive.
+bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Size size, int frames, int warmUp, SizeResult* defaults,
+	SizeResult* debris )
 {
 	std::string error;
 	host::InputTexture input;
 	host::OutputTarget output;
 	if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
 		return Fail( error );
-	std::vector< uint8_t > pictures[ 2 ];
-	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
-	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
+	std::vector< uint8_t > glide[ 2 ];
+	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, glide[ 0 ] );
+	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, glide[ 1 ] );
 	std::vector< uint8_t > jump[ 2 ];
 	host::RenderDemoFrame( kJumpFrameA, size.width, size.height, jump[ 0 ], host::DemoMotion::kThrow );
 	host::RenderDemoFrame( kJumpFrameB, size.width, size.height, jump[ 1 ], host::DemoMotion::kThrow );
-
-	InstanceTimes defaults;
-	InstanceTimes debris;
 	const bool measured =
-		MeasureInstance( plugin, copy, input, output, pictures, kDemoFrameA, frames, warmUp, []( FFInstanceID ) {}, &defaults ) &&
-		MeasureInstance( plugin, copy, input, output, jump, kJumpFrameA, frames, std::max( warmUp, kDebrisWarmUp ),
-			[ & ]( FFInstanceID instance ) {
-				plugin.SetFloatParameter( instance, kMaterialIndex, kSolid );
-				plugin.SetFloatParameter( instance, kDebrisIndex, 1.0f );
-			},
-			&debris );
-	if( !measured )
-		return false;
-
-	std::vector< double > stabTimes;
-	std::vector< double > fieldsTimes;
-	for( int frame = 0; frame < warmUp + frames; ++frame )
-	{
-		input.Upload( pictures[ frame % 2 ].data() );
-		double stabMs = 0.0;
-		double fieldsMs = 0.0;
-		if( !analysis.Frame( input, size, ( kDemoFrameA + frame ) / host::kDemoFrameRate, &stabMs, &fieldsMs ) )
-			return Fail( "the analysis stage's field targets could not be created" );
-		if( frame >= warmUp )
-		{
-			stabTimes.push_back( stabMs );
-			fieldsTimes.push_back( fieldsMs );
-		}
-	}
-
-	result->pluginMs = defaults.pluginMs;
-	result->copyMs = defaults.copyMs;
-	result->debrisMs = debris.pluginMs;
-	result->debrisCopyMs = debris.copyMs;
-	result->stabMs = Median( stabTimes );
-	result->fieldsMs = Median( fieldsTimes );
-	result->memory = "  defaults: " + defaults.objects + "  debris:   " + debris.objects;
+		MeasureCase( plugin, copy, input, output, glide, kDemoFrameA, {}, frames, warmUp, defaults ) &&
+		MeasureCase( plugin, copy, input, output, jump, kJumpFrameA, { { kMaterialIndex, kSolid }, { kDebrisIndex, 1.0f } }, frames,
+			std::max( warmUp, kDebrisWarmUp ), debris );
 	input.Release();
 	output.Release();
-	return true;
+	return measured;
+}
+
+// The child run under apitrace: per size, `warmUp` frames and one more, each frame bracketed
+// by glFinish and nothing else, so that the trace's glFinish calls delimit the frames.
+int CallCountRun( const host::PluginLibrary& plugin, const Options& options )
+{
+	for( const Size& size : options.sizes )
+	{
+		std::string error;
+		host::InputTexture input;
+		host::OutputTarget output;
+		if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
+			return Fail( error ), 1;
+		std::vector< uint8_t > pictures[ 2 ];
+		host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
+		host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
+		const FFInstanceID instance = plugin.InstantiateGL( output.Viewport() );
+		if( !instance )
+			return Fail( "code 18 failed in the counting run" ), 1;
+		for( int frame = 0; frame < options.warmUp + 1; ++frame )
+		{
+			input.Upload( pictures[ frame % 2 ].data() );
+			plugin.SetTime( instance, ( kDemoFrameA + frame ) / host::kDemoFrameRate );
+			output.Bind();
+			glFinish();
+			plugin.Process( instance, &input, output );
+			glFinish();
+		}
+		plugin.DeinstantiateGL( instance );
+		input.Release();
+		output.Release();
+	}
+	return 0;
+}
+
+// GL calls of one steady frame per size, from a trace of the child run; empty when apitrace
+// is not installed or the trace could not be read.
+std::vector< long > CountGLCalls( const Options& options )
+{
+	std::vector< long > counts;
+#ifndef _WIN32
+	if( std::system( "command -v apitrace >/dev/null 2>&1" ) != 0 )
+		return counts;
+	char self[ PATH_MAX ] = {};
+	const ssize_t length = readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
+	if( length <= 0 )
+		return counts;
+	self[ length ] = '\0';
+	char trace[] = "/tmp/orvbench-XXXXXX";
+	const int descriptor = mkstemp( trace );
+	if( descriptor < 0 )
+		return counts;
+	close( descriptor );
+	std::string sizes;
+	for( const Size& size : options.sizes )
+		sizes += ( sizes.empty() ? "" : "," ) + std::to_string( size.width ) + "x" + std::to_string( size.height );
+	// "-a gl" also wraps the GLX entry-point lookup through which GLEW loads everything past
+	// GL 1.1, so the plugin's program and framebuffer calls are recorded on an EGL context too.
+	const std::string record = "apitrace trace -a gl -o '" + std::string( trace ) + "' '" + self + "' " + kCallCountRun +
+		" --warmup " + std::to_string( std::max( 2, options.warmUp ) ) + " --sizes " + sizes + " '" + options.pluginPath +
+		"' >/dev/null 2>&1";
+	if( std::system( record.c_str() ) == 0 )
+	{
+		const std::string dump = "apitrace dump --color=never '" + std::string( trace ) + "' 2>/dev/null";
+		if( FILE* pipe = popen( dump.c_str(), "r" ) )
+		{
+			// Calls between the glFinish calls 2k and 2k+1 (from 0) are one frame of the
+			// plugin; the last frame of each size is the steady one.
+			const int framesPerSize = std::max( 2, options.warmUp ) + 1;
+			std::vector< long > frameCalls;
+			long finishes = 0;
+			long inFrame = 0;
+			char line[ 4096 ];
+			while( std::fgets( line, sizeof( line ), pipe ) )
+			{
+				char* text = line;
+				while( *text >= '0' && *text <= '9' )
+					++text;
+				if( text == line || *text != ' ' || std::strncmp( text + 1, "gl", 2 ) != 0 )
+					continue;
+				if( std::strncmp( text + 1, "glFinish(", 9 ) == 0 )
+				{
+					if( finishes % 2 == 1 )
+						frameCalls.push_back( inFrame );
+					++finishes;
+					inFrame = 0;
+				}
+				else if( finishes % 2 == 1 )
+					++inFrame;
+			}
+			pclose( pipe );
+			for( size_t i = 0; i < options.sizes.size(); ++i )
+			{
+				const size_t last = ( i + 1 ) * size_t( framesPerSize ) - 1;
+				if( last < frameCalls.size() )
+					counts.push_back( frameCalls[ last ] );
+			}
+			if( counts.size() != options.sizes.size() )
+				counts.clear();
+		}
+	}
+	std::remove( trace );
+#else
+	( void )options;
+#endif
+	return counts;
 }
 
 bool ParseInt( const char* text, int lowest, int highest, int* value )
@@ -399,11 +498,12 @@ bool ParseSizes( const std::string& text, std::vector< Size >* sizes )
 void Usage( FILE* stream )
 {
 	std::fprintf( stream,
-		"usage: orvbench [--frames N] [--warmup N] [--sizes WxH,WxH...] [plugin]\n"
-		"  --frames N   timed frames per size (default %d, and %d above 1920x1080)\n"
-		"  --warmup N   untimed frames before them (default %d)\n"
-		"  --sizes ...  output sizes (default 1280x720,1920x1080,3840x2160,5120x2880)\n"
-		"  plugin       default %s\n",
+		"usage: orvbench [--frames N] [--warmup N] [--sizes WxH,WxH...] [--no-gl-calls] [plugin]\n"
+		"  --frames N     timed frames per size (default %d, and %d above 1920x1080)\n"
+		"  --warmup N     untimed frames before them (default %d)\n"
+		"  --sizes ...    output sizes (default 1280x720,1920x1080,3840x2160,7680x4320)\n"
+		"  --no-gl-calls  skip counting GL calls under apitrace\n"
+		"  plugin         default %s\n",
 		kDefaultFramesSmall, kDefaultFramesLarge, kDefaultWarmUp, kDefaultPluginPath );
 }
 
@@ -420,6 +520,10 @@ bool ParseOptions( int argc, char** argv, Options* options )
 			++i;
 		else if( argument == "--sizes" && hasValue && ParseSizes( argv[ i + 1 ], &options->sizes ) )
 			++i;
+		else if( argument == "--no-gl-calls" )
+			options->countCalls = false;
+		else if( argument == kCallCountRun )
+			options->callCountRun = true;
 		else if( argument.compare( 0, 1, "-" ) != 0 && !pluginGiven )
 		{
 			options->pluginPath = argument;
@@ -432,6 +536,13 @@ bool ParseOptions( int argc, char** argv, Options* options )
 		}
 	}
 	return true;
+}
+
+std::string SizeText( int width, int height )
+{
+	char text[ 24 ];
+	std::snprintf( text, sizeof( text ), "%dx%d", width, height );
+	return text;
 }
 
 int Run( const Options& options )
@@ -454,6 +565,7 @@ int Run( const Options& options )
 	}
 
 	int status = 0;
+	std::vector< long > callCounts;
 	{
 		host::HeadlessGLContext context;
 		if( !context.Create( &error ) )
@@ -462,22 +574,27 @@ int Run( const Options& options )
 			plugin.Deinitialise();
 			return 1;
 		}
+		if( options.callCountRun )
+		{
+			status = CallCountRun( plugin, options );
+			plugin.Deinitialise();
+			return status;
+		}
 		const char* threads = std::getenv( "LP_NUM_THREADS" );
 		std::printf( "orvbench: %s\n", options.pluginPath.c_str() );
 		std::printf( "GL: %s, %s; LP_NUM_THREADS %s\n", reinterpret_cast< const char* >( glGetString( GL_RENDERER ) ),
 			reinterpret_cast< const char* >( glGetString( GL_VERSION ) ), threads ? threads : "unset (one thread per core)" );
-		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish.\n"
-			"copy = the host drawing the input into its framebuffer; debris = the same with Material\n"
-			"Solid and Debris 1 on a jumping dancer, 96 pieces alive, its ratio to the copy timed\n"
-			"beside it; analysis = stab + fields, driven directly from the framework's classes as the\n"
-			"frame driver does.\n\n" );
-		std::printf( "%-10s %-21s %6s %10s %9s %7s %10s %7s %10s %9s %10s\n", "output", "working (scale)", "timed", "plugin ms", "copy ms",
-			"ratio", "debris ms", "ratio", "field", "stab ms", "fields ms" );
+		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish,\n"
+			"x = times the copy (the host drawing the input into its framebuffer) of the same run.\n"
+			"plugin = a frame through plugMain; stages = the same effect built into orvbench, a\n"
+			"glFinish at every stage border (their sum is its frame, a little above the plugin's).\n"
+			"debris = Material Solid and Debris 1 on a jumping dancer, 96 pieces alive.\n\n" );
+		std::printf( "%-10s %-8s %-20s %5s %9s %8s %7s | %-14s %-14s %-14s %-14s %-14s | %s\n", "output", "case", "working (scale)", "timed",
+			"plugin ms", "copy ms", "ratio", "stab", "fields", "main", "blit", "debris", "field" );
 
 		PassThrough copy;
-		AnalysisStage analysis;
 		std::vector< std::string > memoryNotes;
-		if( !copy.Create() || !analysis.Create() )
+		if( !copy.Create() )
 		{
 			Fail( "the benchmark's own programs did not build" );
 			status = 1;
@@ -488,8 +605,8 @@ int Run( const Options& options )
 				break;
 			const long long pixels = static_cast< long long >( size.width ) * size.height;
 			const int frames = options.frames > 0 ? options.frames : ( pixels > kLargeSizePixels ? kDefaultFramesLarge : kDefaultFramesSmall );
-			SizeResult result;
-			if( !MeasureSize( plugin, copy, analysis, size, frames, options.warmUp, &result ) )
+			SizeResult results[ 2 ];
+			if( !MeasureSize( plugin, copy, size, frames, options.warmUp, &results[ 0 ], &results[ 1 ] ) )
 			{
 				status = 1;
 				break;
@@ -497,20 +614,30 @@ int Run( const Options& options )
 			const float scale = fx::ComputeRenderScale( 0.0f, size.width, size.height );
 			const fx::WorkingSize working = fx::ComputeWorkingSize( size.width, size.height, scale );
 			const fields::FieldSize field = fields::ComputeFieldSize( unsigned( size.width ), unsigned( size.height ) );
-			char output[ 24 ];
 			char workingText[ 32 ];
-			char fieldText[ 24 ];
-			std::snprintf( output, sizeof( output ), "%dx%d", size.width, size.height );
 			std::snprintf( workingText, sizeof( workingText ), "%dx%d (%.2f)", working.width, working.height, double( scale ) );
-			std::snprintf( fieldText, sizeof( fieldText ), "%dx%d", field.width, field.height );
-			std::printf( "%-10s %-21s %6d %10.1f %9.1f %7.1f %10.1f %7.1f %10s %9.1f %10.1f\n", output, workingText, frames, result.pluginMs,
-				result.copyMs, result.copyMs > 0.0 ? result.pluginMs / result.copyMs : 0.0, result.debrisMs,
-				result.debrisCopyMs > 0.0 ? result.debrisMs / result.debrisCopyMs : 0.0, fieldText, result.stabMs, result.fieldsMs );
+			for( int which = 0; which < 2; ++which )
+			{
+				const SizeResult& result = results[ which ];
+				const double copyMs = result.copyMs > 0.0 ? result.copyMs : 1.0;
+				std::printf( "%-10s %-8s %-20s %5d %9.1f %8.1f %6.1fx |", SizeText( size.width, size.height ).c_str(),
+					which == 0 ? "defaults" : "debris", workingText, frames, result.pluginMs, result.copyMs, result.pluginMs / copyMs );
+				for( int stage : { fx::kSegmentStab, fx::kSegmentFields, fx::kSegmentMain, fx::kSegmentBlit, fx::kSegmentDebris } )
+				{
+					char cell[ 32 ];
+					if( result.stageMs[ stage ] >= 0.05 )
+						std::snprintf( cell, sizeof( cell ), "%.1f (%.2fx)", result.stageMs[ stage ], result.stageMs[ stage ] / copyMs );
+					else
+						std::snprintf( cell, sizeof( cell ), "-" );
+					std::printf( " %-14s", cell );
+				}
+				std::printf( " | %s\n", SizeText( field.width, field.height ).c_str() );
+			}
 			std::fflush( stdout );
-			memoryNotes.push_back( std::string( output ) + ":\n" + result.memory );
+			memoryNotes.push_back( SizeText( size.width, size.height ) + " defaults:\n" + results[ 0 ].memory +
+				SizeText( size.width, size.height ) + " debris:\n" + results[ 1 ].memory );
 		}
 		copy.Release();
-		analysis.Release();
 
 		if( !memoryNotes.empty() )
 			std::printf( "\nSteady frames (GL objects counted by probing names, resident memory of the process):\n" );
@@ -518,6 +645,21 @@ int Run( const Options& options )
 			std::printf( "%s", note.c_str() );
 	}
 	plugin.Deinitialise();
+
+	if( status == 0 && options.countCalls )
+	{
+		std::fflush( stdout );
+		callCounts = CountGLCalls( options );
+		if( callCounts.empty() )
+			std::printf( "\nGL calls per frame: not counted (needs apitrace, see scripts/setup.sh)\n" );
+		else
+		{
+			std::printf( "\nGL calls per steady frame of the plugin, default parameters (apitrace):" );
+			for( size_t i = 0; i < callCounts.size(); ++i )
+				std::printf( " %s %ld%s", SizeText( options.sizes[ i ].width, options.sizes[ i ].height ).c_str(), callCounts[ i ],
+					i + 1 < callCounts.size() ? "," : "\n" );
+		}
+	}
 	return status;
 }
 } // namespace

@@ -17,6 +17,9 @@ VIVI_Dravik::VIVI_Dravik()
 	// No Studio 3D; debris "Auto" means the "Solid" row; the subject is a person keyed by
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );
+	// The block search reads each cell's colour and height from a table drawn once a frame.
+	cells_.UseParams( GetParam( "Cell" ), GetParam( "Gamma" ), GetParam( "Palette" ) );
+	AddMainStage( cells_ );
 }
 
 VIVI_Dravik::~VIVI_Dravik() = default;

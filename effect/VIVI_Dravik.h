@@ -1,7 +1,9 @@
 // The block-relief effect: the input redrawn as a lit board of raised square blocks. It adds
-// its eight parameters and its fragment text to the framework; the framework does the rest.
+// its eight parameters, its fragment text and the per-frame table of its block cells to the
+// framework; the framework does the rest.
 #pragma once
 
+#include "effect/BlockCellTable.h"
 #include "fx/FXBase.h"
 
 class VIVI_Dravik : public FXBase
@@ -9,4 +11,7 @@ class VIVI_Dravik : public FXBase
 public:
 	VIVI_Dravik();
 	~VIVI_Dravik() override;
+
+private:
+	effect::BlockCellTable cells_;
 };

@@ -1,7 +1,14 @@
 #include "fields/AnalysisStage.h"
 
+#include "GlslSources.h"
+
 namespace fields
 {
+void AnalysisStage::UseFieldBlurText( const char* text )
+{
+	mask_.BlurProgram().SetTexts( kGlsl_quad_vertex, text );
+}
+
 int AnalysisStage::ListPrograms( bool motion, bool genericInertia, pass::ProgramSlot* slots[ kMaxPrograms ] )
 {
 	int count = 0;

@@ -32,6 +32,9 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const;
 	void Clean();
 
+	// Another text of the field blur (see FXBase::UseFieldBlurText).
+	void UseFieldBlurText( const char* text );
+
 	// The physics step of the previous frame, for the frame's blend floors.
 	float PreviousTimeStep() const { return physics_.PreviousTimeStep(); }
 

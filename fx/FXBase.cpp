@@ -85,11 +85,18 @@ void FXBase::EffectUniformSource::Send( ffglex::FFGLShader& program ) const
 	owner_.SendParams( program );
 }
 
+void FXBase::AddMainStage( pass::Subsystem& stage )
+{
+	if( mainStageCount_ < kMaxMainStages )
+		mainStages_[ mainStageCount_++ ] = &stage;
+}
+
 FFResult FXBase::Init()
 {
-	// The fixed programs, in order; the first failure fails the instantiation. The memory
-	// passes' programs follow the analysis stage's.
-	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + 3 ] = {};
+	// The fixed programs, in order, then the effect's own stages; the first failure fails
+	// the instantiation. The memory passes' programs follow the analysis stage's.
+	const int kMaxStagePrograms = 4;
+	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + 3 + kMaxMainStages * kMaxStagePrograms ] = {};
 	int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
 	if( state_.IsOn() )
 		programs[ count++ ] = &state_.Program();
@@ -97,6 +104,8 @@ FFResult FXBase::Init()
 		programs[ count++ ] = &pre_.Program();
 	if( echo_.IsOn() )
 		programs[ count++ ] = &echo_.CaptureProgram();
+	for( int i = 0; i < mainStageCount_; ++i )
+		count += mainStages_[ i ]->ListPrograms( programs + count, kMaxStagePrograms );
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -111,6 +120,8 @@ void FXBase::Clean()
 	echo_.Clean();
 	pre_.Clean();
 	state_.Clean();
+	for( int i = 0; i < mainStageCount_; ++i )
+		mainStages_[ i ]->Clean();
 	output_.Clean();
 	debris_.Clean();
 	perfLog_.Release();
@@ -168,7 +179,16 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	fx::OpenSegment( fx::kSegmentMain );
 	debris_.EnsureTargets( frame );
 	const ffglex::Framebuffer& target = output_.Begin( frame, debris_.Ready() );
-	DrawMainPass( frame, target, output_.DrawsOffscreen() );
+	const bool offscreen = output_.DrawsOffscreen();
+	// What the base sent the main program, or the working size it gets below.
+	frame.mainResolution[ 0 ] = offscreen ? static_cast< float >( frame.working.width ) : static_cast< float >( GetViewportWidth() );
+	frame.mainResolution[ 1 ] = offscreen ? static_cast< float >( frame.working.height ) : static_cast< float >( GetViewportHeight() );
+	for( int i = 0; i < mainStageCount_; ++i )
+	{
+		if( mainStages_[ i ]->EnsureTargets( frame ) )
+			mainStages_[ i ]->Run( frame );
+	}
+	DrawMainPass( frame, target, offscreen );
 
 	fx::OpenSegment( fx::kSegmentBlit );
 	output_.Finish( frame );
@@ -195,6 +215,8 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	echo_.AddMainInputs( frame, inputs );
 	state_.AddMainInputs( frame, inputs );
 	pre_.AddMainInputs( frame, inputs );
+	for( int i = 0; i < mainStageCount_; ++i )
+		mainStages_[ i ]->AddMainInputs( frame, inputs );
 	pass::ScopedPassTextures textures( shader_, inputs.Textures(), inputs.TextureCount() );
 	for( size_t i = 0; i < inputs.UniformCount(); ++i )
 	{
@@ -212,7 +234,7 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	shader_.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
 	shader_.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 	if( offscreen )
-		shader_.Set( "resolution", static_cast< float >( frame.working.width ), static_cast< float >( frame.working.height ) );
+		shader_.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
 	shader_.Set( "beatClock", beatClock_.Advance( barPhase_ ) );
 
 	if( brand_ )

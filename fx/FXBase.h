@@ -18,6 +18,7 @@
 #include "fx/StateMemory.h"
 #include "pass/EffectUniforms.h"
 #include "pass/FrameContext.h"
+#include "pass/Subsystem.h"
 
 #include <string>
 
@@ -75,6 +76,16 @@ protected:
 	// preTexel.
 	void EnablePre( float scale = 0.5f, long long pixelBudget = fx::kDefaultPreBudget, int fixedWidth = 0, int fixedHeight = 0 );
 
+	// A pass of the effect's own that feeds its main program: its programs are built after
+	// the framework's in Init, it runs right before the main pass (once the main target and
+	// its resolution are known), binds its results into the main program and is released in
+	// Clean. The stage must outlive the framework object's GL life.
+	void AddMainStage( pass::Subsystem& stage );
+
+	// The field blur's fragment text, for a reference build that runs the text a faster one
+	// replaced; call before the GL instantiation. `text` must outlive the object's GL life.
+	void UseFieldBlurText( const char* text ) { analysis_.UseFieldBlurText( text ); }
+
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
@@ -100,6 +111,10 @@ private:
 	private:
 		const FXBase& owner_;
 	};
+
+	static const int kMaxMainStages = 2;
+	pass::Subsystem* mainStages_[ kMaxMainStages ] = {};
+	int mainStageCount_ = 0;
 
 	fields::AnalysisStage analysis_;
 	fx::EchoHistory echo_;

@@ -42,6 +42,9 @@ struct PassTimingState
 
 PassTimingState g_timing;
 
+SegmentObserver g_observer = nullptr;
+void* g_observerUser = nullptr;
+
 ContextQueries* QueriesOfCurrentContext()
 {
 	void* context = platform::CurrentGLContext();
@@ -80,8 +83,16 @@ bool PassTimingOn()
 	return g_passTimingOn;
 }
 
+void SetSegmentObserver( SegmentObserver observer, void* user )
+{
+	g_observer = observer;
+	g_observerUser = user;
+}
+
 void OpenSegment( int segment )
 {
+	if( g_observer )
+		g_observer( segment, g_observerUser );
 	if( !g_passTimingOn || segment < 0 || segment >= kSegmentCount )
 		return;
 	if( !g_timing.current )
@@ -96,6 +107,8 @@ void OpenSegment( int segment )
 
 void FinishPassTiming()
 {
+	if( g_observer )
+		g_observer( kSegmentCount, g_observerUser );
 	if( !g_passTimingOn || !g_timing.current )
 		return;
 	EndOpenSegment();

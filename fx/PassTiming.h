@@ -30,4 +30,10 @@ void OpenSegment( int segment );
 // Ends the open segment, adds the frame's results (waiting for the GPU) and reports every
 // 30 frames.
 void FinishPassTiming();
+
+// A caller inside the process (the benchmark) can watch the segments open: `observer` is
+// called with each segment as it opens and with kSegmentCount when the frame's timing
+// closes, whether or not "FX_PASS_TIMES" is set. Null stops it. Process-wide, like the rest.
+using SegmentObserver = void ( * )( int segment, void* user );
+void SetSegmentObserver( SegmentObserver observer, void* user );
 } // namespace fx

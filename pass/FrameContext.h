@@ -109,6 +109,9 @@ struct FrameContext
 	Size viewport;
 	float renderScale = 1.0f;
 	Size working;
+	// The `resolution` the main program draws with: the working size off-screen, else the
+	// instance's viewport size. Set once the main target is chosen.
+	float mainResolution[ 2 ] = { 0.0f, 0.0f };
 	int unclampedWorkingHeight = 0;
 	Size field;
 	float fieldTexel[ 2 ] = { 0.0f, 0.0f };

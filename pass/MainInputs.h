@@ -11,11 +11,13 @@
 
 namespace pass
 {
-// The texture units of the main pass; the effect's own inputs never use them.
+// The texture units of the main pass.
 enum MainUnit : GLuint
 {
 	kUnitInput = 0,
 	kUnitMask = 1,
+	// The effect's own table (units 7, 13 and 14 are free as well).
+	kUnitEffectTable = 2,
 	kUnitMotion = 3,
 	kUnitPre = 4,
 	kUnitPhysics = 5,

@@ -50,20 +50,20 @@ private:
 // In a debug build: logs every pending GL error with the pass's name. Nothing otherwise.
 void CheckPassErrors( const char* passName );
 
-// Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one,
-// at its viewport). `setUniforms( program )` runs with the program in use. Nothing is drawn
-// when the target or the program is missing. This form takes a list of inputs that a pass
-// assembles frame by frame (a fixed array, some inputs only on some frames).
+// Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one)
+// within `viewport`. `setUniforms( program )` runs with the program in use. Nothing is drawn
+// when the target or the program is missing. The inputs come as an array that a pass may
+// assemble frame by frame (a fixed array, some inputs only on some frames).
 template< typename SetUniforms >
-void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
-               const PassTexture* inputs, size_t inputCount, SetUniforms&& setUniforms )
+void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
+                         const ffglex::FFGLScreenQuad& quad, const PassTexture* inputs, size_t inputCount,
+                         SetUniforms&& setUniforms )
 {
 	if( !target.IsValid() || !slot.IsReady() )
 		return;
 	ffglex::FFGLShader& program = slot.Program();
 	{
 		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
-		const GLint* viewport = target.GetViewport();
 		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
 		ScopedPassTextures textures( program, inputs, inputCount );
@@ -71,6 +71,22 @@ void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffgle
 		quad.Draw();
 	}
 	CheckPassErrors( slot.Name() );
+}
+
+template< typename SetUniforms >
+void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
+                         const ffglex::FFGLScreenQuad& quad, std::initializer_list< PassTexture > inputs,
+                         SetUniforms&& setUniforms )
+{
+	DrawPassInViewport( target, viewport, slot, quad, inputs.begin(), inputs.size(), std::forward< SetUniforms >( setUniforms ) );
+}
+
+// The same at the target's own viewport (the whole of our targets).
+template< typename SetUniforms >
+void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+               const PassTexture* inputs, size_t inputCount, SetUniforms&& setUniforms )
+{
+	DrawPassInViewport( target, target.GetViewport(), slot, quad, inputs, inputCount, std::forward< SetUniforms >( setUniforms ) );
 }
 
 template< typename SetUniforms >

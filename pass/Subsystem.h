@@ -6,6 +6,7 @@
 
 #include "pass/FrameContext.h"
 #include "pass/MainInputs.h"
+#include "pass/ProgramSlot.h"
 
 namespace pass
 {
@@ -13,6 +14,10 @@ class Subsystem
 {
 public:
 	virtual ~Subsystem() = default;
+
+	// The subsystem's programs in the order the instantiation builds them, at most
+	// `capacity`; answers how many it wrote.
+	virtual int ListPrograms( ProgramSlot** /*slots*/, int /*capacity*/ ) { return 0; }
 
 	// Makes sure the targets wanted by this frame's sizes exist. False only when the frame
 	// cannot go on without them; a subsystem that can skip its passes answers true.

@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# apitrace: the benchmark counts the plugin's GL calls per frame with it.
 packages=(cmake make g++ pkg-config libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-          libgtest-dev libstb-dev binutils)
+          libgtest-dev libstb-dev binutils apitrace)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -120,87 +120,76 @@ vec2 vor( vec2 q )
 }
 // end VIVI helpers
 
-// Narrows [t0, t1], the heights at which a square of half width hs extruded along the
-// offset covers the pixel, along one axis: o is the offset's component on that axis, dd the
-// pixel's distance from the cell centre. A square that does not move along the axis either
-// always or never covers it there.
-void narrowSlab( float o, float dd, float hs, inout float t0, inout float t1 )
-{
-	if( abs( o ) < 1e-6 )
-	{
-		if( abs( dd ) > hs )
-		{
-			t0 = 1.0;
-			t1 = 0.0;
-		}
-		return;
-	}
-	float a0 = ( dd - hs ) / o;
-	float a1 = ( dd + hs ) / o;
-	t0 = max( t0, min( a0, a1 ) );
-	t1 = min( t1, max( a0, a1 ) );
-}
+// The block cells of this frame, computed once before this pass (one texel per cell: rgb
+// the base colour in the chosen palette, a the height, -1 where no block stands), the cell
+// index of texel ( 0, 0 ) and the number of texels filled on each axis. A cell beyond the
+// table reads its nearest edge texel, which holds the same picture read (see the cell pass).
+uniform sampler2D cellTable;
+uniform vec2 cellOrigin;
+uniform vec2 cellCount;
 
 // The board of raised blocks. Each of the 20 samples walks up the extrusion direction to
 // find a block whose top could reach this pixel; blocks lower on the screen stand in front,
-// so a later sample replaces the result only with a block of a strictly lower row.
+// so a later sample replaces the result only with a block of a strictly lower row, and
+// among the blocks of one row the first one found stays. Only the winner is kept, by
+// selects (a branch saves nothing where fragments run in groups), and shaded once after the
+// search.
 void natureMain()
 {
 	SETUP
-	int pal = int( Palette + 0.5 );
 	float cs = Cell / 1080.0;
 	float angle = radians( Angle );
 	vec2 off = vec2( cos( angle ), sin( angle ) ) * Height * 0.12;
 	float hs = cs * 0.36;
-	vec3 col = vec3( 0.0 );
-	float aa = 0.0;
+	ivec2 origin = ivec2( cellOrigin );
+	ivec2 last = max( ivec2( cellCount ) - 1, ivec2( 0 ) );
+
+	// The square of a block, extruded along off from height 0 to h, covers the pixel at the
+	// heights where both axes agree: per axis between ( dd - hs ) / o and ( dd + hs ) / o.
+	// Along an axis the offset does not move (|o| below 1e-6) the square covers the pixel at
+	// every height or at none: a huge factor instead of 1 / o gives exactly that, -huge..huge
+	// inside the square and an interval above or below every height outside it.
+	bvec2 still = lessThan( abs( off ), vec2( 1e-6 ) );
+	vec2 toHeight = mix( 1.0 / mix( off, vec2( 1.0 ), still ), vec2( 1e30 ), still );
+
+	// The winner: its row's centre (best), its column's centre, its cell and its t1. A hit
+	// always lowers best below its start, so best also tells whether any block covers the
+	// pixel, and P minus the two centres is the winner's d exactly as the loop had it.
 	float best = 1e9;
+	vec4 winner = vec4( 0.0 );
+	float winnerX = 0.0;
+	float winnerT1 = 0.0;
 	for( int j = 0; j < 20; ++j )
 	{
 		float t = float( j ) / 19.0;
 		vec2 cid = floor( ( P - off * t ) / cs );
 		vec2 c = ( cid + 0.5 ) * cs;
-		if( c.y >= best )
-			continue;
-		vec4 sp = srcPM( toUV( c ) );
-		if( sp.a < 0.1 )
-			continue;
-		vec3 sc = sp.rgb / sp.a;
-		float h = pow( luma( sc ), Gamma );
+		vec4 block = texelFetch( cellTable, clamp( ivec2( cid ) - origin, ivec2( 0 ), last ), 0 );
 		vec2 d = P - c;
 
-		// Heights at which the extruded square covers the pixel, narrowed axis by axis.
-		float t0 = 0.0;
-		float t1 = h;
-		narrowSlab( off.x, d.x, hs, t0, t1 );
-		narrowSlab( off.y, d.y, hs, t0, t1 );
-		if( t0 > t1 )
-			continue;
+		vec2 a0 = ( d - hs ) * toHeight;
+		vec2 a1 = ( d + hs ) * toHeight;
+		vec2 low = min( a0, a1 );
+		vec2 high = max( a0, a1 );
+		float t0 = max( max( 0.0, low.x ), low.y );
+		float t1 = min( min( block.a, high.x ), high.y );
 
-		best = c.y;
-		vec3 base;
-		if( pal == 0 )
-			base = sc;
-		else if( pal == 1 )
-			base = vec3( 1.0, 0.12, 0.08 ) * ( 0.3 + h );
-		else if( pal == 2 )
-			base = vec3( 0.2, 0.9, 1.0 ) * ( 0.3 + h );
-		else
-			base = vec3( 0.3 + 0.7 * h );
-
-		// The pixel sees the highest covering point: on the top face when that is the
-		// block's full height, else on a side (darker on the side facing down the screen).
-		if( h <= t1 + 1e-4 )
-		{
-			vec2 fp = ( d - off * t1 ) / hs;
-			col = base * ( 0.85 + 0.25 * ( 1.0 - max( abs( fp.x ), abs( fp.y ) ) ) );
-		}
-		else
-		{
-			col = base * ( d.y - off.y * t1 < -0.9 * hs ? 0.3 : 0.5 );
-		}
-		aa = 1.0;
+		bool hit = c.y < best && t0 <= t1;
+		best = hit ? c.y : best;
+		winner = hit ? block : winner;
+		winnerX = hit ? c.x : winnerX;
+		winnerT1 = hit ? t1 : winnerT1;
 	}
+
+	// The pixel sees the highest covering point: on the top face when that is the block's
+	// full height, else on a side (darker on the side facing down the screen).
+	float aa = best < 1e9 ? 1.0 : 0.0;
+	vec2 winnerD = P - vec2( winnerX, best );
+	vec3 base = winner.rgb;
+	vec2 fp = ( winnerD - off * winnerT1 ) / hs;
+	vec3 top = base * ( 0.85 + 0.25 * ( 1.0 - max( abs( fp.x ), abs( fp.y ) ) ) );
+	vec3 side = base * ( winnerD.y - off.y * winnerT1 < -0.9 * hs ? 0.3 : 0.5 );
+	vec3 col = aa > 0.5 ? ( winner.a <= winnerT1 + 1e-4 ? top : side ) : vec3( 0.0 );
 
 	// A thin line inset 0.04 from every edge, in uv so that it follows the picture's shape.
 	vec2 e = abs( uv - 0.5 );

@@ -1,0 +1,126 @@
+#include "effect/BlockCellTable.h"
+
+#include "GlslSources.h"
+#include "pass/PassDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace effect
+{
+namespace
+{
+// The lower end of the "Cell" control: the most cells a frame can ask for within it.
+const float kSmallestCell = 3.0f;
+// A side of the table never exceeds this, whatever the picture's shape (a 1:24 strip at
+// the smallest cell stays exact).
+const int kLargestSide = 4096;
+
+// One axis of the layout: the picture spans 0..extent in aspect space, cells are cs wide.
+void LayOutAxis( double extent, double cs, int capacity, int* origin, int* count )
+{
+	*origin = 0;
+	*count = 1;
+	if( !std::isfinite( cs ) || cs == 0.0 || !( extent > 0.0 ) || !std::isfinite( extent ) )
+		return;
+	// Cells 0 .. ceil( extent / |cs| ) - 1 can have their centre in the picture; with one
+	// ring cell on either side the table holds ceil( extent / |cs| ) + 2.
+	const double cells = std::ceil( extent / std::fabs( cs ) );
+	const int wanted = cells + 2.0 > double( capacity ) ? capacity : static_cast< int >( cells ) + 2;
+	*count = std::max( 1, wanted );
+	// A negative size counts cells the other way: cell 0 sits at the picture's start and
+	// the picture lies at negative indices.
+	*origin = cs > 0.0 ? -1 : 1 - *count;
+}
+} // namespace
+
+CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX, int capacityY )
+{
+	CellTableLayout layout;
+	const double cs = static_cast< double >( cell / 1080.0f );
+	LayOutAxis( static_cast< double >( aspect ), cs, std::max( 1, capacityX ), &layout.originX, &layout.countX );
+	LayOutAxis( 1.0, cs, std::max( 1, capacityY ), &layout.originY, &layout.countY );
+	return layout;
+}
+
+pass::Size CellTableCapacity( float aspect )
+{
+	const CellTableLayout layout = ComputeCellTableLayout( kSmallestCell, aspect, kLargestSide, kLargestSide );
+	return pass::Size{ layout.countX, layout.countY };
+}
+
+BlockCellTable::BlockCellTable() : program_( "cells", kGlsl_quad_vertex, kGlsl_dravik_cells ) {}
+
+void BlockCellTable::UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
+                                std::shared_ptr< ffglqs::Param > palette )
+{
+	cell_ = std::move( cell );
+	gamma_ = std::move( gamma );
+	palette_ = std::move( palette );
+}
+
+int BlockCellTable::ListPrograms( pass::ProgramSlot** slots, int capacity )
+{
+	if( capacity < 1 )
+		return 0;
+	slots[ 0 ] = &program_;
+	return 1;
+}
+
+namespace
+{
+float AspectOf( const pass::FrameContext& frame )
+{
+	// The library's ASPECT() of the main program, to the letter.
+	return frame.mainResolution[ 0 ] / std::max( frame.mainResolution[ 1 ], 1.0f );
+}
+} // namespace
+
+bool BlockCellTable::EnsureTargets( const pass::FrameContext& frame )
+{
+	const pass::Size capacity = CellTableCapacity( AspectOf( frame ) );
+	if( table_.IsValid() && table_.GetWidth() == capacity.width && table_.GetHeight() == capacity.height )
+		return true;
+	table_.Release();
+	// Read by index only: no filtering between cells.
+	if( !table_.Create( capacity.width, capacity.height, GL_RGBA32F, ffglex::TextureSampling{ GL_NEAREST, GL_CLAMP_TO_EDGE },
+	                    "cells" ) )
+		table_.Release();
+	return true;
+}
+
+void BlockCellTable::Run( pass::FrameContext& frame )
+{
+	const float cell = cell_ ? cell_->GetValue() : 12.0f;
+	layout_ = ComputeCellTableLayout( cell, AspectOf( frame ), table_.GetWidth(), table_.GetHeight() );
+	if( !table_.IsValid() )
+		return;
+	const GLint viewport[ 4 ] = { 0, 0, layout_.countX, layout_.countY };
+	pass::DrawPassInViewport( table_.GetFramebuffer(), viewport, program_, *frame.quad,
+	                          { { "inputTexture", frame.analysis.currentInput, 0 } },
+	                          [&]( ffglex::FFGLShader& program )
+	                          {
+		                          program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+		                          program.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
+		                          program.Set( "cell", cell );
+		                          program.Set( "gamma", gamma_ ? gamma_->GetValue() : 1.2f );
+		                          program.Set( "palette", palette_ ? palette_->GetValue() : 0.0f );
+		                          program.Set( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
+	                          } );
+}
+
+void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
+{
+	inputs.AddTexture( "cellTable", table_.GetTextureHandle(), pass::kUnitEffectTable );
+	inputs.AddUniform( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
+	inputs.AddUniform( "cellCount", float( layout_.countX ), float( layout_.countY ) );
+}
+
+void BlockCellTable::Clean()
+{
+	table_.Release();
+	program_.Release();
+	layout_ = CellTableLayout{};
+}
+} // namespace effect

@@ -1,0 +1,64 @@
+// The block cells of one frame: a small pass before the main pass works out each cell's base
+// colour and height once, into a float table that the block search reads by index, instead
+// of every pixel fetching and raising the picture at up to twenty cell centres.
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLParams.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+#include <memory>
+
+namespace effect
+{
+// Which cells the table holds this frame: texel ( i, j ) is the cell ( originX + i,
+// originY + j ), for i below countX and j below countY.
+struct CellTableLayout
+{
+	int originX = 0;
+	int originY = 0;
+	int countX = 1;
+	int countY = 1;
+};
+
+// The cells a frame needs for a cell size of `cell` pixels of a 1080-line frame on a picture
+// `aspect` wide and 1 high: every cell whose centre lies in the picture plus one ring
+// beyond it, at most `capacityX` by `capacityY`. A cell further out reads its ring cell,
+// whose centre is already half a cell outside the picture, so both read the same clamped
+// picture texel. Cell sizes outside the declared range still give a valid layout; below
+// the smallest declared size the table is cut at its capacity and the board's far cells
+// repeat its edge.
+CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX, int capacityY );
+
+// The table's allocation for a picture `aspect` wide: the layout of the smallest declared
+// cell, so that no value of the control makes the table grow during a show.
+pass::Size CellTableCapacity( float aspect );
+
+class BlockCellTable : public pass::Subsystem
+{
+public:
+	BlockCellTable();
+
+	// The effect's own "Cell", "Gamma" and "Palette" parameters: the table must see the very
+	// values the main program gets.
+	void UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
+	                std::shared_ptr< ffglqs::Param > palette );
+
+	int ListPrograms( pass::ProgramSlot** slots, int capacity ) override;
+	// The table at the capacity of the main pass's aspect; created again only when that
+	// changes. A failed creation skips the pass (the frame goes on).
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	void Run( pass::FrameContext& frame ) override;
+	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void Clean() override;
+
+private:
+	std::shared_ptr< ffglqs::Param > cell_;
+	std::shared_ptr< ffglqs::Param > gamma_;
+	std::shared_ptr< ffglqs::Param > palette_;
+	pass::ProgramSlot program_;
+	ffglex::FFGLFBO table_;
+	CellTableLayout layout_;
+};
+} // namespace effect

@@ -1,0 +1,199 @@
+// The faster programs against the texts they replaced. The block search once fetched and
+// raised the picture at each of its twenty cell centres per pixel; it now reads a per-frame
+// table of the cells and shades only the winner. The field blur's taps are read in bilinear
+// pairs. Both are the same picture in exact arithmetic; in float they may differ where a
+// pixel sits within a rounding of a cell or block border, or by a rounding step of a blur.
+//
+// The old texts live in tests/fixtures as they stood. An effect object built on the old
+// block text and run with the old blur, and the effect as it ships, are fed the same frames
+// side by side through the kit's own calls, over a table of parameter sets; the pictures
+// must agree within 1/255 per channel on at least 99.9 % of the pixels.
+#include "GlslSources.h"
+#include "effect/VIVI_Dravik.h"
+#include "host/DemoInput.h"
+#include "host/InputTexture.h"
+#include "host/OutputTarget.h"
+#include "support/EffectFrames.h"
+#include "support/PluginFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const kDemoClock = ::testing::AddGlobalTestEnvironment( new support::DemoClockEnvironment );
+
+std::string ReadFixture( const char* name )
+{
+	std::ifstream file( std::string( ORV_FIXTURE_DIR ) + "/" + name, std::ios::binary );
+	std::ostringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+// The effect as it was: the same parameters, the old block text, the old blur.
+class ReferenceDravik : public FXBase
+{
+public:
+	ReferenceDravik( const std::string& effectText, const std::string& blurText ) : blurText_( blurText )
+	{
+		using ffglqs::ParamOption;
+		using ffglqs::ParamRange;
+		AddParam( ParamOption::Create( "Palette", { "Source", "Red", "Cyan", "White" }, 0 ) );
+		AddParam( ParamRange::Create( "Cell", 12.0f, { 3.0f, 30.0f } ) );
+		AddParam( ParamRange::Create( "Height", 0.85f, { 0.0f, 1.0f } ) );
+		AddParam( ParamRange::Create( "Angle", 60.0f, { 0.0f, 180.0f } ) );
+		AddParam( ParamRange::Create( "Gamma", 1.2f, { 0.3f, 3.0f } ) );
+		AddParam( ParamRange::Create( "Box", 0.0f, { 0.0f, 1.0f } ) );
+		AddParam( ParamRange::Create( "Volume_3D", 0.0f, { 0.0f, 1.0f } ) );
+		AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
+		SetupFramework( effectText, false, 1, 0 );
+		UseFieldBlurText( blurText_.c_str() );
+	}
+
+private:
+	std::string blurText_;
+};
+
+struct Setting
+{
+	support::ParameterIndex index;
+	float value;
+};
+
+struct ReferenceCase
+{
+	const char* what;
+	std::vector< Setting > settings;
+	bool moving;
+};
+
+std::vector< ReferenceCase > Cases()
+{
+	using namespace support;
+	return {
+		{ "defaults, still", {}, false },
+		{ "defaults, moving", {}, true },
+		{ "Height 0", { { kHeight, 0.0f } }, false },
+		{ "Height 1, moving", { { kHeight, 1.0f } }, true },
+		{ "Angle 0", { { kAngle, 0.0f } }, false },
+		{ "Angle 90, Height 1", { { kAngle, 90.0f }, { kHeight, 1.0f } }, false },
+		{ "Angle 180, moving", { { kAngle, 180.0f } }, true },
+		{ "Cell 3", { { kCell, 3.0f } }, false },
+		{ "Cell 3, Angle 90, Height 1, moving", { { kCell, 3.0f }, { kAngle, 90.0f }, { kHeight, 1.0f } }, true },
+		{ "Cell 30", { { kCell, 30.0f } }, false },
+		{ "Cell 30, Angle 0, moving", { { kCell, 30.0f }, { kAngle, 0.0f } }, true },
+		{ "Gamma 0.3", { { kGamma, 0.3f } }, false },
+		{ "Gamma 3, moving", { { kGamma, 3.0f } }, true },
+		{ "Palette Red", { { kPalette, 1.0f } }, false },
+		{ "Palette Cyan, Height 1", { { kPalette, 2.0f }, { kHeight, 1.0f } }, false },
+		{ "Palette White, Gamma 3, moving", { { kPalette, 3.0f }, { kGamma, 3.0f } }, true },
+		{ "Volume_3D 1, still", { { kVolume3D, 1.0f } }, false },
+		{ "Volume_3D 1, moving", { { kVolume3D, 1.0f } }, true },
+		{ "Mix 0.5, moving", { { kMix, 0.5f } }, true },
+		{ "50 % scale, moving", { { kRenderScale, kScaleHalf } }, true },
+		{ "50 % scale, Cell 3, Volume_3D 1", { { kRenderScale, kScaleHalf }, { kCell, 3.0f }, { kVolume3D, 1.0f } }, false },
+		{ "everything at once, moving",
+		  { { kHeight, 1.0f }, { kAngle, 180.0f }, { kCell, 30.0f }, { kGamma, 0.3f }, { kPalette, 2.0f }, { kVolume3D, 1.0f }, { kMix, 0.5f } },
+		  true },
+	};
+}
+
+using ReferencePrograms = support::GLContextTest;
+
+TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
+{
+	const std::string oldEffect = ReadFixture( "dravik_before_cell_table.glsl" );
+	const std::string oldBlur = ReadFixture( "field_blur_before_pairs.glsl" );
+	ASSERT_NE( oldEffect.find( "void main()" ), std::string::npos );
+	ASSERT_NE( oldBlur.find( "void main()" ), std::string::npos );
+
+	// Allocated larger than visible, so maxUV is not 1.
+	const int width = 240;
+	const int height = 135;
+	const FFGLViewportStruct viewport{ 0, 0, unsigned( width ), unsigned( height ) };
+	host::InputTexture input;
+	ASSERT_TRUE( input.Create( width, height, 256, 160 ) );
+	// A moving subject steps two demo frames at a time, a still one keeps the first.
+	const int kFrames = 4;
+	std::vector< uint8_t > pictures[ kFrames ];
+	for( int i = 0; i < kFrames; ++i )
+		host::RenderDemoFrame( 20 + 2 * i, width, height, pictures[ i ] );
+
+	// Two instances that live through every case keep both main programs in the context's
+	// program registry, so the instances of each case compile nothing.
+	VIVI_Dravik fasterKeeper;
+	ReferenceDravik referenceKeeper( oldEffect, oldBlur );
+	ASSERT_EQ( fasterKeeper.InitGL( &viewport ), FF_SUCCESS );
+	ASSERT_EQ( referenceKeeper.InitGL( &viewport ), FF_SUCCESS );
+
+	for( const ReferenceCase& c : Cases() )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik faster;
+		ReferenceDravik reference( oldEffect, oldBlur );
+		ASSERT_EQ( faster.InitGL( &viewport ), FF_SUCCESS );
+		ASSERT_EQ( reference.InitGL( &viewport ), FF_SUCCESS );
+		for( const Setting& setting : c.settings )
+		{
+			ASSERT_EQ( faster.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+			ASSERT_EQ( reference.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+		}
+		host::OutputTarget outputs[ 2 ];
+		ASSERT_TRUE( outputs[ 0 ].Create( width, height ) );
+		ASSERT_TRUE( outputs[ 1 ].Create( width, height ) );
+		FFGLTextureStruct record = input.Description();
+		FFGLTextureStruct* records[] = { &record };
+		CFFGLPlugin* const effects[ 2 ] = { &faster, &reference };
+
+		// Four frames: the fields and the stabilisation warm up and, for a moving subject, the
+		// physics sees the body move and the inertia lags; the band of light stands in the
+		// picture at 4 s.
+		for( int frame = 0; frame < kFrames; ++frame )
+		{
+			input.Upload( pictures[ c.moving ? frame : 0 ].data() );
+			for( int which = 0; which < 2; ++which )
+			{
+				ProcessOpenGLStruct process{ 1, records, outputs[ which ].Framebuffer() };
+				effects[ which ]->SetTime( 4.0 + frame / 60.0 );
+				outputs[ which ].Bind();
+				ASSERT_EQ( effects[ which ]->ProcessOpenGL( &process ), FF_SUCCESS );
+			}
+		}
+		const std::vector< uint8_t > fast = outputs[ 0 ].ReadPixels();
+		const std::vector< uint8_t > old = outputs[ 1 ].ReadPixels();
+		ASSERT_EQ( fast.size(), old.size() );
+		size_t differing = 0;
+		size_t covered = 0;
+		int largest = 0;
+		for( size_t i = 0; i < old.size(); i += 4 )
+		{
+			int difference = 0;
+			for( size_t k = 0; k < 4; ++k )
+				difference = std::max( difference, std::abs( int( fast[ i + k ] ) - int( old[ i + k ] ) ) );
+			differing += difference > 1 ? 1 : 0;
+			largest = std::max( largest, difference );
+			covered += old[ i + 3 ] > 0 ? 1 : 0;
+		}
+		const size_t pixels = old.size() / 4;
+		// An empty picture on both sides would agree for the wrong reason.
+		EXPECT_GT( covered, pixels / 20 );
+		EXPECT_LE( differing * 1000, pixels ) << differing << " of " << pixels << " pixels differ by more than 1/255 (largest "
+		                                      << largest << "/255)";
+		outputs[ 0 ].Release();
+		outputs[ 1 ].Release();
+		faster.DeInitGL();
+		reference.DeInitGL();
+	}
+	fasterKeeper.DeInitGL();
+	referenceKeeper.DeInitGL();
+	input.Release();
+}
+} // namespace
