@@ -101,7 +101,7 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	                          { { "inputTexture", frame.analysis.currentInput, 0 } },
 	                          [&]( ffglex::FFGLShader& program )
 	                          {
-		                          program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+		                          program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
 		                          program.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
 		                          program.Set( "cell", cell );
 		                          program.Set( "gamma", gamma_ ? gamma_->GetValue() : 1.2f );
