@@ -15,7 +15,7 @@ const char* const kInertiaFS = kGlsl_inertia_lowpass;
 
 bool BodyPhysics::BuildPhysicsProgram()
 {
-	return physicsProgram_.Compile( kGlsl_quad_vertex, kGlsl_physics );
+	return physicsProgram_.Compile( kGlsl_quad_vertex, kGlsl_physics ) && flow_.BuildPrograms();
 }
 
 bool BodyPhysics::BuildInertiaProgram()
@@ -27,7 +27,7 @@ bool BodyPhysics::EnsureTargets( FieldSize size, bool genericInertia )
 {
 	const bool complete = physicsField_[ 0 ].IsValid() && physicsField_[ 1 ].IsValid() && velocity_[ 0 ].IsValid() &&
 	                      velocity_[ 1 ].IsValid() && inertiaField_.IsValid() == genericInertia;
-	if( size == size_ && complete )
+	if( size == size_ && complete && flow_.EnsureTargets( size ) )
 		return true;
 	ReleaseTargets();
 	bool created = true;
@@ -38,6 +38,8 @@ bool BodyPhysics::EnsureTargets( FieldSize size, bool genericInertia )
 	}
 	if( created && genericInertia )
 		created = inertiaField_.Create( size.width, size.height, GL_RGBA16F );
+	if( created )
+		created = flow_.EnsureTargets( size );
 	if( created )
 		created = CreateStepFramebuffers();
 	if( !created )
@@ -77,8 +79,10 @@ void BodyPhysics::Step( double hostTime, GLuint maskField, FieldSize size, float
 	const GLuint velocityIn = velocity_[ index_ ].GetTextureHandle();
 	const int older = 1 - index_;
 
+	// The newest velocity target holds the previous frame's signal.
+	flow_.Run( maskField, velocityIn, dt, quad );
 	fx::DrawPass( stepFramebuffers_[ older ], size_.width, size_.height, physicsProgram_, quad,
-	              { { "fieldTex", maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 } },
+	              { { "fieldTex", maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 }, { "flowTex", FlowField(), 3 } },
 	              [&]( ffglex::FFGLShader& program )
 	              {
 		              program.Set( "fieldTexel", texelX, texelY );
@@ -131,12 +135,14 @@ void BodyPhysics::ReleaseTargets()
 		velocity_[ i ].Release();
 	}
 	inertiaField_.Release();
+	flow_.ReleaseTargets();
 	size_ = FieldSize{ 0, 0 };
 }
 
 void BodyPhysics::Clean()
 {
 	ReleaseTargets();
+	flow_.Clean();
 	physicsProgram_.FreeGLResources();
 	inertiaProgram_.FreeGLResources();
 	index_ = 0;

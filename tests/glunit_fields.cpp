@@ -147,7 +147,7 @@ protected:
 	// One frame of the analysis stage in the driver's order; answers the current input.
 	GLuint Frame( const FrameSettings& settings, float maxU = 1.0f, float maxV = 1.0f )
 	{
-		const fields::FieldSize size = fields::ComputeFieldSize( kViewportWidth, kViewportHeight );
+		const fields::FieldSize size = fields::ComputeFieldSize( viewportWidth_, viewportHeight_ );
 		EXPECT_TRUE( analysis_.EnsureTargets( size ) );
 		EXPECT_TRUE( physics_.EnsureTargets( size, true ) );
 		const float amin = fields::AnalysisFields::BlendFloor( settings.edgeSmooth, physics_.PreviousTimeStep() );
@@ -156,8 +156,8 @@ protected:
 		stabilise.hostTexture = input_;
 		stabilise.allocatedWidth = static_cast< unsigned int >( inputWidth_ );
 		stabilise.allocatedHeight = static_cast< unsigned int >( inputHeight_ );
-		stabilise.workingWidth = std::max( 16, int( std::lround( kViewportWidth * settings.renderScale ) ) );
-		stabilise.workingHeight = std::max( 16, int( std::lround( kViewportHeight * settings.renderScale ) ) );
+		stabilise.workingWidth = std::max( 16, int( std::lround( viewportWidth_ * settings.renderScale ) ) );
+		stabilise.workingHeight = std::max( 16, int( std::lround( viewportHeight_ * settings.renderScale ) ) );
 		stabilise.renderScale = settings.renderScale;
 		stabilise.scope = settings.scope;
 		stabilise.edgeSmooth = settings.edgeSmooth;
@@ -169,7 +169,7 @@ protected:
 		                         settings.lumaKey, amin, settings.edgeSmooth, quad_ );
 		hostTime_ += settings.timeStep;
 		physics_.Step( hostTime_, analysis_.NewestMaskField(), size, settings.inertia, settings.largeOutput,
-		               float( kViewportHeight ) / float( kViewportWidth ), quad_ );
+		               float( viewportHeight_ ) / float( viewportWidth_ ), quad_ );
 		return current;
 	}
 
@@ -197,6 +197,16 @@ protected:
 	Texels ReadMaskField() const { return Read( analysis_.NewestMaskField(), kFieldWidth, kFieldHeight ); }
 	Texels ReadPhysicsField() const { return Read( physics_.NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
 
+	// Back to the state of new instances, programs built.
+	void Restart()
+	{
+		analysis_.Clean();
+		physics_.Clean();
+		ASSERT_TRUE( analysis_.BuildMaskPrograms() && analysis_.BuildTemporalPrograms() && physics_.BuildPhysicsProgram() );
+	}
+
+	unsigned int viewportWidth_ = kViewportWidth;
+	unsigned int viewportHeight_ = kViewportHeight;
 	fields::AnalysisFields analysis_;
 	fields::BodyPhysics physics_;
 	ffglex::FFGLScreenQuad quad_;
@@ -697,9 +707,84 @@ TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
 		EXPECT_GT( *std::max_element( track.velocity.begin(), track.velocity.end() ), 0.05f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
-		analysis_.Clean();
-		physics_.Clean();
-		ASSERT_TRUE( analysis_.BuildMaskPrograms() && analysis_.BuildTemporalPrograms() && physics_.BuildPhysicsProgram() );
+		Restart();
+	}
+}
+
+TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
+{
+	// A field of 480 x 240, so that a disc of radius 14 texels crossing ten texels a frame
+	// stays clear of the borders for the eight frames of a run: two of warm-up, then the
+	// velocity takes 0.6 of the trusted flow a frame, 99 % of it after five. 30 frames a
+	// second; the disc's edge is soft over a texel and blurred further by the mask field.
+	viewportWidth_ = 320;
+	viewportHeight_ = 160;
+	const int width = 480;
+	const int height = 240;
+	const float radius = 14.0f;
+	const int frames = 8;
+	FrameSettings settings;
+	settings.timeStep = 1.0 / 30.0;
+	const float diagonal = std::sqrt( 0.5f );
+	struct Case
+	{
+		float speed; // field texels a frame
+		float directionX;
+		float directionY;
+	};
+	std::vector< Case > cases;
+	for( float speed : { 0.5f, 2.0f, 5.0f, 10.0f } )
+	{
+		cases.push_back( { speed, 1.0f, 0.0f } );
+		cases.push_back( { speed, 0.0f, 1.0f } );
+		cases.push_back( { speed, -diagonal, diagonal } );
+	}
+	cases.push_back( { 0.0f, 1.0f, 0.0f } );
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << c.speed << " texels a frame towards (" << c.directionX << ", " << c.directionY << ")" );
+		Restart();
+		const float stepX = c.speed * c.directionX;
+		const float stepY = c.speed * c.directionY;
+		float centreX = 240.0f - stepX * frames / 2.0f;
+		float centreY = 120.0f - stepY * frames / 2.0f;
+		for( int frame = 0; frame < frames; ++frame, centreX += stepX, centreY += stepY )
+		{
+			SetInput( width, height, DiscPicture( width, height, centreX, centreY, radius ) );
+			Frame( settings );
+		}
+		centreX -= stepX;
+		centreY -= stepY;
+		// The velocity inside the disc, in field texels a frame.
+		const Texels physics = Read( physics_.NewestPhysicsField(), width, height );
+		float sum[ 2 ] = { 0.0f, 0.0f };
+		int count = 0;
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				if( std::hypot( x + 0.5f - centreX, y + 0.5f - centreY ) > 0.8f * radius )
+					continue;
+				sum[ 0 ] += At( physics, width, x, y, 0 );
+				sum[ 1 ] += At( physics, width, x, y, 1 );
+				++count;
+			}
+		}
+		ASSERT_GT( count, 0 );
+		const float dt = float( settings.timeStep );
+		const float velocityX = sum[ 0 ] / float( count ) * width * dt;
+		const float velocityY = sum[ 1 ] / float( count ) * height * dt;
+		const float magnitude = std::hypot( velocityX, velocityY );
+		if( c.speed == 0.0f )
+		{
+			// The flow's noise floor is 0.01 uv a second.
+			EXPECT_LT( std::hypot( sum[ 0 ] / float( count ), sum[ 1 ] / float( count ) ), 0.01f );
+			continue;
+		}
+		EXPECT_NEAR( magnitude, c.speed, 0.25f * c.speed ) << "(" << velocityX << ", " << velocityY << ")";
+		const float cosine = ( velocityX * c.directionX + velocityY * c.directionY ) / std::max( magnitude, 1e-6f );
+		EXPECT_GT( cosine, std::cos( 15.0f * 3.14159265f / 180.0f ) ) << "(" << velocityX << ", " << velocityY << ")";
 	}
 }
 } // namespace
+
