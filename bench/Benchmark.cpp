@@ -15,7 +15,9 @@
 // Steady frames must allocate nothing: the live GL objects are counted after the warm-up and
 // again after the timed frames, and once more after code 19 against the count before code 18.
 #include "GlslSources.h"
-#include "fields/AnalysisFields.h"
+#include "fields/AnalysisStage.h"
+#include "fx/FrameStart.h"
+#include "fx/FrameworkParams.h"
 #include "fields/BodyPhysics.h"
 #include "fields/FieldSize.h"
 #include "ffgl/FFGLScoped.h"
@@ -64,14 +66,6 @@ const int kDefaultWarmUp = 2;
 const int kDemoFrameA = 20;
 const int kDemoFrameB = 21;
 
-// Parameter defaults the analysis stage reads (the frame driver reads the same ones).
-const float kDefaultScope = 1.0f;
-const float kDefaultMaskSource = 0.0f;
-const float kDefaultLumaKey = 0.12f;
-const float kDefaultEdgeSmooth = 0.8f;
-const float kDefaultInertia = 1.0f;
-// Above this many working pixels the inertia low-pass runs once a frame at field size.
-const long long kLargeOutputPixels = 4000000;
 
 struct Size
 {
@@ -171,54 +165,55 @@ class AnalysisStage
 public:
 	bool Create()
 	{
+		if( !quad_.Initialise() )
+			return false;
 		// The frame driver's Init order; the inertia program because this effect has generic
 		// inertia (its text mentions neither body velocity nor inertia).
-		return quad_.Initialise() && fields_.BuildMaskPrograms() && physics_.BuildPhysicsProgram() && fields_.BuildTemporalPrograms() &&
-			physics_.BuildInertiaProgram();
+		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
+		const int count = stage_.ListPrograms( true, true, programs );
+		for( int i = 0; i < count; ++i )
+		{
+			if( !programs[ i ]->Build() )
+				return false;
+		}
+		return true;
 	}
 	void Release()
 	{
-		fields_.Clean();
-		physics_.Clean();
+		stage_.Clean();
 		quad_.Release();
 	}
 
 	// One frame; answers the milliseconds of the stabilisation and of the field passes.
 	bool Frame( const host::InputTexture& input, Size output, double hostTime, double* stabMs, double* fieldsMs )
 	{
-		const fields::FieldSize fieldSize = fields::ComputeFieldSize( unsigned( output.width ), unsigned( output.height ) );
-		if( !fields_.EnsureTargets( fieldSize ) || !physics_.EnsureTargets( fieldSize, true ) )
+		fx::FrameStart start;
+		start.hostViewport[ 2 ] = output.width;
+		start.hostViewport[ 3 ] = output.height;
+		start.viewportWidth = unsigned( output.width );
+		start.viewportHeight = unsigned( output.height );
+		start.input = FFGLTextureStruct{ unsigned( input.Width() ), unsigned( input.Height() ), unsigned( input.AllocatedWidth() ),
+			                             unsigned( input.AllocatedHeight() ), input.Name() };
+		start.hostTime = hostTime;
+		start.previousTimeStep = stage_.PreviousTimeStep();
+		start.settings = fx::DefaultFrameworkSettings( kEffectParams );
+		start.genericInertia = true;
+		start.defaults = fx::DefaultFrameworkSettings( kEffectParams );
+		pass::FrameContext frame = fx::MakeFrameContext( start );
+		frame.quad = &quad_;
+		if( !stage_.EnsureTargets( frame ) )
 			return false;
-		const float renderScale = fx::ComputeRenderScale( 0.0f, output.width, output.height );
-		const fx::WorkingSize working = fx::ComputeWorkingSize( output.width, output.height, renderScale );
-		const bool largeOutput = static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
-		const float amin = fields::AnalysisFields::BlendFloor( kDefaultEdgeSmooth, physics_.PreviousTimeStep() );
-
-		fields::StabiliseInput stabilise;
-		stabilise.hostTexture = input.Name();
-		stabilise.allocatedWidth = unsigned( input.AllocatedWidth() );
-		stabilise.allocatedHeight = unsigned( input.AllocatedHeight() );
-		stabilise.workingWidth = working.width;
-		stabilise.workingHeight = working.height;
-		stabilise.renderScale = renderScale;
-		stabilise.scope = kDefaultScope;
-		stabilise.edgeSmooth = kDefaultEdgeSmooth;
-		stabilise.amin = amin;
-		GLuint current = 0;
-		*stabMs = TimeMilliseconds( [ & ] { current = fields_.Stabilise( stabilise, quad_ ); } );
-		*fieldsMs = TimeMilliseconds( [ & ] {
-			fields_.RunMaskPasses( current, 1.0f, 1.0f, fields::AnalysisFields::MaskMode( kDefaultMaskSource, kDefaultScope ), kDefaultLumaKey,
-				amin, kDefaultEdgeSmooth, quad_ );
-			physics_.Step( hostTime, fields_.NewestMaskField(), fields_.GetFieldSize(), kDefaultInertia, largeOutput,
-				static_cast< float >( output.height ) / static_cast< float >( output.width ), quad_ );
-		} );
+		*stabMs = TimeMilliseconds( [ & ] { stage_.RunInputStage( frame ); } );
+		*fieldsMs = TimeMilliseconds( [ & ] { stage_.RunFieldStage( frame ); } );
 		return true;
 	}
 
 private:
+	// The block-relief effect's framework parameters: the framework's motion controls, no
+	// 3D step, a person keyed by alpha.
+	const fx::FrameworkParamSet kEffectParams{ true, false, 0 };
 	ffglex::FFGLScreenQuad quad_;
-	fields::AnalysisFields fields_;
-	fields::BodyPhysics physics_;
+	fields::AnalysisStage stage_;
 };
 
 struct SizeResult

@@ -1,21 +1,15 @@
-// A render target: one colour texture (linear filtering, clamp to edge) attached to its own
-// framebuffer, no depth. Creation is all or nothing; GL names are released explicitly.
+// A render target: one colour texture (linear filtering, clamp to edge unless asked
+// otherwise) and its own framebuffer, no depth. Creation is all or nothing; GL names are
+// released explicitly.
 #pragma once
+
+#include "ffgl/FFGLFramebuffer.h"
+#include "ffgl/FFGLTexture.h"
 
 #include <GL/glew.h>
 
 namespace ffglex
 {
-enum class FramebufferStatus
-{
-	kComplete,
-	kAlreadyCreated,
-	kNoObject,
-	kIncomplete,
-};
-
-const char* FramebufferStatusName( GLenum status );
-
 class FFGLFBO
 {
 public:
@@ -23,33 +17,32 @@ public:
 	~FFGLFBO() = default;
 	FFGLFBO( const FFGLFBO& ) = delete;
 	FFGLFBO& operator=( const FFGLFBO& ) = delete;
-	FFGLFBO( FFGLFBO&& other ) noexcept;
-	FFGLFBO& operator=( FFGLFBO&& other ) noexcept;
+	FFGLFBO( FFGLFBO&& other ) noexcept = default;
+	// Releases what this object held first (each member does).
+	FFGLFBO& operator=( FFGLFBO&& other ) noexcept = default;
 
-	// Unsigned-byte data for GL_RGBA8, float for every other format. Fails when the object
-	// already holds a target or the framebuffer is not complete (then nothing is left).
-	bool Create( int width, int height, GLenum internalFormat );
-	FramebufferStatus CreateWithStatus( int width, int height, GLenum internalFormat );
+	// Fails when the object already holds a target or the framebuffer is not complete (then
+	// nothing is left). `label` names the target in the log.
+	bool Create( int width, int height, GLenum internalFormat, TextureSampling sampling = TextureSampling(),
+	             const char* label = nullptr );
+	FramebufferStatus CreateWithStatus( int width, int height, GLenum internalFormat,
+	                                    TextureSampling sampling = TextureSampling(), const char* label = nullptr );
 	void Release();
 
-	// Binds the framebuffer, sets the viewport to the target and clears it to (0,0,0,0);
-	// restores the framebuffers and the viewport afterwards.
-	void Clear();
+	// Clears the target to (0,0,0,0); restores the framebuffers and the viewport afterwards.
+	void Clear() const { framebuffer_.Clear(); }
 
-	bool IsValid() const { return framebuffer_ != 0; }
-	GLuint GetGLID() const { return framebuffer_; }
-	GLuint GetTextureHandle() const { return texture_; }
-	int GetWidth() const { return width_; }
-	int GetHeight() const { return height_; }
-	int GetHardwareWidth() const { return width_; }
-	int GetHardwareHeight() const { return height_; }
-	GLenum GetInternalFormat() const { return internalFormat_; }
+	bool IsValid() const { return framebuffer_.IsValid(); }
+	GLuint GetGLID() const { return framebuffer_.GetGLID(); }
+	GLuint GetTextureHandle() const { return texture_.GetGLID(); }
+	int GetWidth() const { return texture_.GetWidth(); }
+	int GetHeight() const { return texture_.GetHeight(); }
+	GLenum GetInternalFormat() const { return texture_.GetInternalFormat(); }
+	const Texture2D& GetTexture() const { return texture_; }
+	const Framebuffer& GetFramebuffer() const { return framebuffer_; }
 
 private:
-	GLuint framebuffer_ = 0;
-	GLuint texture_ = 0;
-	int width_ = 0;
-	int height_ = 0;
-	GLenum internalFormat_ = 0;
+	Texture2D texture_;
+	Framebuffer framebuffer_;
 };
 } // namespace ffglex

@@ -112,6 +112,7 @@ FFResult Plugin::InitGL( const FFGLViewportStruct* viewport )
 {
 	if( !viewport )
 		return FF_FAIL;
+	shader_.SetLabel( "main" );
 	if( !shader_.Compile( GetVertexShader(), CreateFragmentHeader() + fragmentShader_ ) )
 	{
 		DeInitGL();

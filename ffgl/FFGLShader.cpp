@@ -1,6 +1,6 @@
 #include "ffgl/FFGLShader.h"
 
-#include "fx/ProgramRegistry.h"
+#include "ffgl/FFGLProgramRegistry.h"
 
 #include <cstring>
 #include <utility>
@@ -9,7 +9,8 @@ namespace ffglex
 {
 FFGLShader::FFGLShader( FFGLShader&& other ) noexcept :
 	program_( other.program_ ),
-	locations_( std::move( other.locations_ ) )
+	locations_( std::move( other.locations_ ) ),
+	label_( other.label_ )
 {
 	other.program_ = 0;
 	other.locations_.clear();
@@ -19,7 +20,9 @@ FFGLShader& FFGLShader::operator=( FFGLShader&& other ) noexcept
 {
 	if( this != &other )
 	{
+		FreeGLResources();
 		program_ = other.program_;
+		label_ = other.label_;
 		locations_ = std::move( other.locations_ );
 		other.program_ = 0;
 		other.locations_.clear();
@@ -38,15 +41,15 @@ bool FFGLShader::Compile( const std::string& vertex, const std::string& geometry
 	FreeGLResources();
 	if( vertex.empty() || ( fragment.empty() && feedbackOutputs.empty() ) )
 		return false;
-	fx::ProgramSources sources{ vertex, geometry, fragment, feedbackOutputs };
-	program_ = fx::ProgramRegistry::Acquire( sources );
+	ProgramSources sources{ vertex, geometry, fragment, feedbackOutputs, label_ };
+	program_ = ProgramRegistry::Acquire( sources );
 	return program_ != 0;
 }
 
 void FFGLShader::FreeGLResources()
 {
 	if( program_ )
-		fx::ProgramRegistry::Release( program_ );
+		ProgramRegistry::Release( program_ );
 	program_ = 0;
 	locations_.clear();
 }

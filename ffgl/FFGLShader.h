@@ -18,7 +18,12 @@ public:
 	FFGLShader( const FFGLShader& ) = delete;
 	FFGLShader& operator=( const FFGLShader& ) = delete;
 	FFGLShader( FFGLShader&& other ) noexcept;
+	// Releases what this object held first.
 	FFGLShader& operator=( FFGLShader&& other ) noexcept;
+
+	// The pass this program serves, named in the driver's messages about it (a text that
+	// lives as long as the program, such as a literal).
+	void SetLabel( const char* label ) { label_ = label; }
 
 	// Compiles (or takes from the registry) a program for these texts. Releases whatever
 	// the object held first. Answers false after logging the driver's message.
@@ -50,5 +55,6 @@ private:
 
 	GLuint program_ = 0;
 	std::vector< CachedLocation > locations_;
+	const char* label_ = nullptr;
 };
 } // namespace ffglex

@@ -2,23 +2,11 @@
 // pure functions of host values, kept apart from GL so they can be checked on their own.
 #pragma once
 
+#include "pass/FrameContext.h"
+
 namespace fields
 {
-struct FieldSize
-{
-	int width;
-	int height;
-};
-
-inline bool operator==( const FieldSize& a, const FieldSize& b )
-{
-	return a.width == b.width && a.height == b.height;
-}
-
-inline bool operator!=( const FieldSize& a, const FieldSize& b )
-{
-	return !( a == b );
-}
+using FieldSize = pass::Size;
 
 // Fields are always 480 texels wide so their passes cost the same at any output size; the
 // height follows the viewport's aspect: round-half-away( 480 * H / W ), at least 16, each

@@ -5,12 +5,13 @@
 #pragma once
 
 #include "ffgl/FFGLQuickEffect.h"
-#include "fields/AnalysisFields.h"
-#include "fields/BodyPhysics.h"
+#include "fields/AnalysisStage.h"
+#include "fx/BeatClock.h"
+#include "fx/FrameworkParams.h"
+#include "fx/MainOutput.h"
 #include "fx/PerfLog.h"
-#include "fx/RenderScale.h"
 #include "fx/ShaderAssembly.h"
-#include "fx/SharedTargets.h"
+#include "pass/FrameContext.h"
 
 #include <string>
 
@@ -47,68 +48,26 @@ protected:
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
 
-	// A parameter's current value by name; `fallback` when there is none.
-	float ParamValue( const char* name, float fallback ) const;
-
 private:
-	// The mask settings the analysis stage reads once per frame.
-	struct MaskSettings
-	{
-		float scope;
-		float maskMode;
-		float lumaKey;
-		float edgeSmooth;
-		float amin; // alpha floor of the temporal blends, from the last physics step
-	};
+	// Everything the frame derives once, read from the host's call and the parameters.
+	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
+	// The effect's main program into `target`, with every subsystem's inputs bound.
+	void DrawMainPass( const pass::FrameContext& frame, const ffglex::Framebuffer& target, bool offscreen );
 
-	// What one frame works out before its passes run.
-	struct FrameSizes
-	{
-		GLint hostViewport[ 4 ];
-		float renderScale;
-		fx::WorkingSize working;
-		bool largeOutput;
-		float maxU;
-		float maxV;
-	};
-
-	void DeclareFrameworkParams( bool want3D, int maskKind );
-	MaskSettings ReadMaskSettings() const;
-	// "stab": fixes the frame's current input.
-	void RunStabilisation( const FFGLTextureStruct& input, const MaskSettings& mask, const FrameSizes& sizes );
-	// "fields": the analysis passes at field size.
-	void RunFieldPasses( const MaskSettings& mask, const FrameSizes& sizes );
-	// Chooses the main pass's target; answers the off-screen target or null for the host's.
-	ffglex::FFGLFBO* ChooseMainTarget( const FrameSizes& sizes );
-	// The main pass into the chosen target; an off-screen target is cleared first.
-	void RunMainPass( const FrameSizes& sizes, ffglex::FFGLFBO* offscreen );
-	void DrawMainPass( const FrameSizes& sizes, bool offscreen );
-	void Blit( const FrameSizes& sizes );
-	bool EnsureCopyProgram();
-
-	int defaultMaterialRow_ = 0;
+	fx::FrameworkParamSet paramSet_;
 	bool motionFeature_ = false;
 	bool genericInertia_ = false;
 	bool brand_ = false;
 	bool want3D_ = false;
+	int defaultMaterialRow_ = 0;
 	bool stateOn_ = false;
 	bool preOn_ = false;
 	std::string stateText_;
 	std::string preText_;
 
-	fields::AnalysisFields analysis_;
-	fields::BodyPhysics physics_;
-	GLuint currentInput_ = 0;
-
-	// Beat clock.
-	int barCount_ = 0;
-	float lastPhase_ = 0.0f;
-
-	// Reduced-size main pass and its blit.
-	fx::SharedTargetSlot reducedTarget_;
-	ffglex::FFGLShader copyProgram_;
-	bool copyFailed_ = false;
-
+	fields::AnalysisStage analysis_;
+	fx::MainOutput output_;
+	fx::BeatClock beatClock_;
 	// The performance log's share of this instance (pass timing is process-wide).
 	fx::PerfLog perfLog_;
 };

@@ -15,12 +15,25 @@ const int kReportFrames = 30;
 // Decided once when the library loads; a variable set later is never seen.
 const bool g_passTimingOn = platform::GetEnvironment( "FX_PASS_TIMES", nullptr );
 
-// One set of queries for the process: they are never deleted, because the instance that
-// made them may go while others keep timing.
+// Query names made in one GL context mean nothing in another, so each context gets its own
+// set: the host may render instances in several contexts, or rebuild one after a loss. A set
+// is never deleted (the instance that made it may go while others keep timing); a handful of
+// contexts covers any host, and past that the oldest set's slot is taken over.
+const int kMaxContexts = 8;
+
+struct ContextQueries
+{
+	void* context = nullptr;
+	GLuint queries[ kSegmentCount ] = {};
+};
+
 struct PassTimingState
 {
-	bool created = false;
-	GLuint queries[ kSegmentCount ] = {};
+	ContextQueries contexts[ kMaxContexts ];
+	int contextCount = 0;
+	int nextReplaced = 0;
+	// The set of the frame being timed, and its open segment.
+	ContextQueries* current = nullptr;
 	int openSegment = -1;
 	bool used[ kSegmentCount ] = {};
 	double sumsMs[ kSegmentCount ] = {};
@@ -29,15 +42,28 @@ struct PassTimingState
 
 PassTimingState g_timing;
 
-bool EnsureQueries()
+ContextQueries* QueriesOfCurrentContext()
 {
-	if( g_timing.created )
-		return true;
+	void* context = platform::CurrentGLContext();
+	for( int i = 0; i < g_timing.contextCount; ++i )
+	{
+		if( g_timing.contexts[ i ].context == context )
+			return &g_timing.contexts[ i ];
+	}
 	if( !glGenQueries || !glBeginQuery || !glEndQuery || !glGetQueryObjectui64v )
-		return false;
-	glGenQueries( kSegmentCount, g_timing.queries );
-	g_timing.created = true;
-	return true;
+		return nullptr;
+	ContextQueries* slot = nullptr;
+	if( g_timing.contextCount < kMaxContexts )
+		slot = &g_timing.contexts[ g_timing.contextCount++ ];
+	else
+	{
+		// The names of the context taken over stay in that context (if it still lives).
+		slot = &g_timing.contexts[ g_timing.nextReplaced ];
+		g_timing.nextReplaced = ( g_timing.nextReplaced + 1 ) % kMaxContexts;
+	}
+	slot->context = context;
+	glGenQueries( kSegmentCount, slot->queries );
+	return slot;
 }
 
 void EndOpenSegment()
@@ -56,25 +82,32 @@ bool PassTimingOn()
 
 void OpenSegment( int segment )
 {
-	if( !g_passTimingOn || segment < 0 || segment >= kSegmentCount || !EnsureQueries() )
+	if( !g_passTimingOn || segment < 0 || segment >= kSegmentCount )
+		return;
+	if( !g_timing.current )
+		g_timing.current = QueriesOfCurrentContext();
+	if( !g_timing.current )
 		return;
 	EndOpenSegment();
-	glBeginQuery( GL_TIME_ELAPSED, g_timing.queries[ segment ] );
+	glBeginQuery( GL_TIME_ELAPSED, g_timing.current->queries[ segment ] );
 	g_timing.used[ segment ] = true;
 	g_timing.openSegment = segment;
 }
 
 void FinishPassTiming()
 {
-	if( !g_passTimingOn || !g_timing.created )
+	if( !g_passTimingOn || !g_timing.current )
 		return;
 	EndOpenSegment();
+	// The next frame may be another context's: it looks its set up again.
+	const ContextQueries* set = g_timing.current;
+	g_timing.current = nullptr;
 	for( int segment = 0; segment < kSegmentCount; ++segment )
 	{
 		if( !g_timing.used[ segment ] )
 			continue;
 		GLuint64 nanoseconds = 0;
-		glGetQueryObjectui64v( g_timing.queries[ segment ], GL_QUERY_RESULT, &nanoseconds );
+		glGetQueryObjectui64v( set->queries[ segment ], GL_QUERY_RESULT, &nanoseconds );
 		g_timing.sumsMs[ segment ] += static_cast< double >( nanoseconds ) / 1000000.0;
 		g_timing.used[ segment ] = false;
 	}

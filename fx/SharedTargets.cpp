@@ -45,7 +45,7 @@ bool AcquireShared( SharedTargetSlot& slot, int width, int height )
 	record->height = height;
 	record->format = GL_RGBA8;
 	record->references = 1;
-	if( !record->target.Create( width, height, GL_RGBA8 ) )
+	if( !record->target.Create( width, height, GL_RGBA8, {}, "main (working size)" ) )
 	{
 		record->target.Release();
 		delete record;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and renders the built-in demo through the plugin with the
-# headless host. Frames go to out/demo/ (or the folder given as the first argument).
+# headless host. Frames go to out/demo/ (or the folder given as the first argument), and the
+# same dance with "Motion" (the blocks only where the dancer moves) to its motion/ folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,3 +9,4 @@ build="${ORV_BUILD_DIR:-build}"
 out="${1:-out/demo}"
 "$build/host/ffhost" params "$build/OrvDravik.so"
 "$build/host/ffhost" render --out "$out" "$build/OrvDravik.so"
+"$build/host/ffhost" render --out "$out/motion" --param Motion_Mode=Motion "$build/OrvDravik.so"

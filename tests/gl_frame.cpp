@@ -1,7 +1,8 @@
 // The frame driver as a host meets it, through plugMain only: frames without input, the
-// host's GL state around every call, the reduced render scale and its blit, a viewport
-// inside a larger framebuffer, a lost context, two instances side by side and the clock
-// that moves the light sweep. Pictures are held against the CPU model (DravikModel).
+// host's GL state around an instance's whole life, the reduced render scale and its blit,
+// a viewport inside a larger framebuffer, a lost context, two instances side by side and
+// the clock that moves the light sweep. Pictures are held against the CPU model
+// (DravikModel).
 #include "host/GLStateSnapshot.h"
 #include "support/EffectFrames.h"
 #include "support/PluginFixture.h"
@@ -153,7 +154,9 @@ const int kBlitBorderPixelsAllowed = 4 * support::kBorderPixelsAllowed;
 // ---------------------------------------------------------------------------------------
 // Frames without input.
 
-TEST_F( FrameTest, AFrameWithoutInputFailsAndDrawsNothing )
+// The first frame of an instance, and a later one: the frame fails, the host's framebuffer
+// and GL state stay as they were, and the instance goes on drawing when input comes again.
+TEST_F( FrameTest, AFrameWithoutInputFailsDrawsNothingAndTheInstanceGoesOn )
 {
 	host::OutputTarget output;
 	support::StructuredInput input;
@@ -190,10 +193,31 @@ TEST_F( FrameTest, AFrameWithoutInputFailsAndDrawsNothing )
 			SCOPED_TRACE( std::string( c.what ) + ( afterAFrame ? ", after a frame" : ", first frame" ) );
 			output.Clear( 0.25f, 0.5f, 0.75f, 1.0f );
 			const std::vector< uint8_t > before = output.ReadPixels();
+			host::ApplyHostDefaults( output.Framebuffer(), 0, 0, kWidth, kHeight );
+			const host::GLStateSnapshot hostState = host::GLStateSnapshot::Capture();
 			EXPECT_EQ( Plugin().ProcessOpenGL( instance, c.frame ), FF_FAIL );
+			const std::vector< std::string > differences = host::Differences( hostState, host::GLStateSnapshot::Capture() );
+			EXPECT_TRUE( differences.empty() ) << "after the failed frame:\n" << Joined( differences );
 			EXPECT_TRUE( output.ReadPixels() == before ) << "the host's framebuffer was drawn into";
 		}
 	}
+
+	// Then the output shrinks (code 23) and frames come with input again.
+	host::OutputTarget smaller;
+	support::StructuredInput smallerInput;
+	ASSERT_TRUE( smaller.Create( 96, 64, &error ) ) << error;
+	ASSERT_TRUE( smallerInput.Create( 96, 64, 96, 64, &error ) ) << error;
+	EXPECT_EQ( Plugin().Resize( instance, smaller.Viewport() ), FF_SUCCESS );
+	// White at alpha 0 is no premultiplied colour: a pixel left unwritten shows as invalid.
+	smaller.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
+	EXPECT_EQ( Plugin().SetTime( instance, 1.5 ), FF_SUCCESS );
+	EXPECT_EQ( Plugin().Process( instance, &smallerInput.texture, smaller ), FF_SUCCESS );
+	std::string firstInvalid;
+	EXPECT_EQ( support::CountInvalidPremultiplied( smaller.ReadPixels(), smaller.Width(), &firstInvalid ), 0u ) << firstInvalid;
+	smaller.Release();
+	smallerInput.texture.Release();
+	output.Release();
+	input.texture.Release();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -277,6 +301,19 @@ private:
 	GLuint textures_[ kTextureCount ] = {};
 };
 
+int logCalls = 0;
+void CountLog( char* )
+{
+	++logCalls;
+}
+
+// A whole instance life around the host's state, straight to the host's framebuffer and
+// through the reduced-size target and the blit: code 18, a first code 17 without a code 21
+// before it (the instance connects itself), code 38 and a later code 17, then a connected
+// instance ended by code 19. After every call the host finds its state as it left it:
+// GL's defaults with its framebuffer and viewport set (its own set-up checked against
+// them first), or a busy host's bindings, which a plugin that resets to 0 instead of
+// restoring breaks. Nothing goes through the host's log callback.
 TEST_F( FrameTest, TheHostsStateIsRestoredNotReset )
 {
 	host::OutputTarget output;
@@ -284,16 +321,37 @@ TEST_F( FrameTest, TheHostsStateIsRestoredNotReset )
 	BusyHost busyHost;
 	std::string error;
 	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+	// A pooled allocation larger than the picture, as many hosts hand over.
 	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
 	ASSERT_TRUE( busyHost.Create( &error ) ) << error;
+	ASSERT_TRUE( Plugin().SetLogCallback( CountLog ) );
 
-	// Straight to the host's framebuffer, and through the reduced-size target and the blit.
-	for( float renderScale : { support::kScaleFull, support::kScaleHalf } )
+	struct StateCase
 	{
-		SCOPED_TRACE( renderScale == support::kScaleHalf ? "\"50%\"" : "\"Full\"" );
+		const char* what;
+		bool busy;
+		float renderScale;
+	};
+	const StateCase cases[] = {
+		{ "default host state, \"Full\"", false, support::kScaleFull },
+		{ "default host state, \"50%\"", false, support::kScaleHalf },
+		{ "busy host, \"Full\"", true, support::kScaleFull },
+		{ "busy host, \"50%\"", true, support::kScaleHalf },
+	};
+	for( const StateCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		logCalls = 0;
 		host::ApplyHostDefaults( output.Framebuffer(), 0, 0, kWidth, kHeight );
-		busyHost.Bind();
+		if( c.busy )
+			busyHost.Bind();
 		const host::GLStateSnapshot hostState = host::GLStateSnapshot::Capture();
+		if( !c.busy )
+		{
+			const std::vector< std::string > setUpOff =
+				host::Differences( host::GLStateSnapshot::HostDefaults( output.Framebuffer(), 0, 0, kWidth, kHeight ), hostState );
+			ASSERT_TRUE( setUpOff.empty() ) << "the host's own set-up is off:\n" << Joined( setUpOff );
+		}
 		auto expectHostState = [ &hostState ]( const char* after ) {
 			const std::vector< std::string > differences = host::Differences( hostState, host::GLStateSnapshot::Capture() );
 			EXPECT_TRUE( differences.empty() ) << "after " << after << ":\n" << Joined( differences );
@@ -302,17 +360,29 @@ TEST_F( FrameTest, TheHostsStateIsRestoredNotReset )
 		FFInstanceID instance = Instantiate( kWidth, kHeight );
 		ASSERT_NE( instance, nullptr );
 		expectHostState( "code 18" );
-		ASSERT_TRUE( ConfigureInstance( Plugin(), instance, Look( 4.0f ), renderScale ) );
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kRenderScale, c.renderScale ), FF_SUCCESS );
+
 		// The first frame creates the targets, the second runs on them.
-		for( double seconds : { 3.99, 4.0 } )
-		{
-			EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
-			EXPECT_EQ( ProcessBound( Plugin(), instance, input.texture, output.Framebuffer() ), FF_SUCCESS );
-			expectHostState( "code 17" );
-		}
+		// Clearing binds the framebuffer and viewport the host already has bound.
+		output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
+		EXPECT_EQ( Plugin().SetTime( instance, 3.99 ), FF_SUCCESS );
+		EXPECT_EQ( ProcessBound( Plugin(), instance, input.texture, output.Framebuffer() ), FF_SUCCESS );
+		expectHostState( "the first code 17" );
+		std::string firstInvalid;
+		EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << firstInvalid;
+
+		EXPECT_EQ( Plugin().SetBeatInfo( instance, 128.0f, 0.25f ), FF_SUCCESS );
+		EXPECT_EQ( Plugin().SetTime( instance, 4.0 ), FF_SUCCESS );
+		EXPECT_EQ( ProcessBound( Plugin(), instance, input.texture, output.Framebuffer() ), FF_SUCCESS );
+		expectHostState( "a later code 17" );
+
+		// A connected instance is disconnected by code 19 before it goes.
+		EXPECT_EQ( Plugin().Connect( instance ), FF_SUCCESS );
 		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
 		expectHostState( "code 19" );
+		EXPECT_EQ( logCalls, 0 ) << "nothing is sent through the host's log callback";
 	}
+	Plugin().SetLogCallback( nullptr );
 	busyHost.Release();
 	output.Release();
 	input.texture.Release();

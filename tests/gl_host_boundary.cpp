@@ -1,14 +1,11 @@
 // The plugin's host boundary, tested the way a host meets it: the built library loaded at
 // run time and every request sent through plugMain. Covers the answers to each function
-// code, the 22 parameters as a host lists them, the parameter protocol on an instance, the
-// instance lifecycle with the GL state a host expects back, and hostile inputs.
-#include "host/GLStateSnapshot.h"
-#include "host/InputTexture.h"
-#include "host/OutputTarget.h"
+// code, the 22 parameters as a host lists them, the parameter protocol on an instance, and
+// hostile values and small buffers. Frames (the host's GL state around every call, frames
+// without input) are gl_frame's; valid pictures for hostile values are gl_picture's.
 #include "support/HostRecords.h"
 #include "support/PluginFixture.h"
 
-#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -583,153 +580,5 @@ TEST_F( HostInstanceTest, DisplayNameTruncatesInsideTheHostBuffer )
 	EXPECT_EQ( Plugin().GetParameterDisplayName( instance, kMotionDecayIndex, buffer, 0 ), FF_FAIL );
 	EXPECT_EQ( buffer[ 0 ], 'x' );
 	EXPECT_EQ( Plugin().GetParameterDisplayName( instance, kMotionDecayIndex, nullptr, 16 ), FF_FAIL );
-}
-
-// ---------------------------------------------------------------------------------------
-// Lifecycle, GL state and output.
-
-// A picture with every kind of pixel the effect meets: opaque colours, half-covered and
-// fully transparent areas, all premultiplied.
-std::vector< uint8_t > TestPicture( int width, int height )
-{
-	std::vector< uint8_t > pixels( size_t( width ) * size_t( height ) * 4 );
-	for( int y = 0; y < height; ++y )
-	{
-		for( int x = 0; x < width; ++x )
-		{
-			uint8_t* p = &pixels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
-			const int alpha = x < width / 4 ? 0 : ( x < width / 2 ? 128 : 255 );
-			p[ 0 ] = uint8_t( ( x * 255 / width ) * alpha / 255 );
-			p[ 1 ] = uint8_t( ( y * 255 / height ) * alpha / 255 );
-			p[ 2 ] = uint8_t( ( ( x + y ) % 64 ) * 4 * alpha / 255 );
-			p[ 3 ] = uint8_t( alpha );
-		}
-	}
-	return pixels;
-}
-
-int logCalls = 0;
-void CountLog( char* )
-{
-	++logCalls;
-}
-
-std::string Joined( const std::vector< std::string >& lines )
-{
-	std::string text;
-	for( const std::string& line : lines )
-		text += "  " + line + "\n";
-	return text;
-}
-
-TEST_F( HostInstanceTest, LifecycleLeavesTheHostStateAsTheHostSetIt )
-{
-	const int kWidth = 160;
-	const int kHeight = 90;
-	host::OutputTarget output;
-	host::InputTexture input;
-	std::string error;
-	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
-	// A pooled allocation larger than the picture, as many hosts hand over.
-	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
-	input.Upload( TestPicture( kWidth, kHeight ).data() );
-	ASSERT_TRUE( Plugin().SetLogCallback( CountLog ) );
-	logCalls = 0;
-
-	host::ApplyHostDefaults( output.Framebuffer(), 0, 0, kWidth, kHeight );
-	const host::GLStateSnapshot hostState = host::GLStateSnapshot::Capture();
-	const std::vector< std::string > setUpOff =
-		host::Differences( host::GLStateSnapshot::HostDefaults( output.Framebuffer(), 0, 0, kWidth, kHeight ), hostState );
-	ASSERT_TRUE( setUpOff.empty() ) << "the host's own set-up is off:\n" << Joined( setUpOff );
-	auto expectHostState = [ & ]( const char* after ) {
-		const std::vector< std::string > differences = host::Differences( hostState, host::GLStateSnapshot::Capture() );
-		EXPECT_TRUE( differences.empty() ) << "after " << after << ":\n" << Joined( differences );
-	};
-
-	FFInstanceID instance = Instantiate( kWidth, kHeight );
-	ASSERT_NE( instance, nullptr );
-	expectHostState( "code 18" );
-
-	// Code 17 without a code 21 first: the instance connects itself.
-	EXPECT_EQ( Plugin().SetTime( instance, 0.5 ), FF_SUCCESS );
-	EXPECT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
-	expectHostState( "the first code 17" );
-	std::string firstInvalid;
-	EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << firstInvalid;
-
-	EXPECT_EQ( Plugin().SetBeatInfo( instance, 128.0f, 0.25f ), FF_SUCCESS );
-	EXPECT_EQ( Plugin().SetTime( instance, 0.55 ), FF_SUCCESS );
-	EXPECT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
-	expectHostState( "a later code 17" );
-
-	// A connected instance is disconnected by code 19 before it goes.
-	EXPECT_EQ( Plugin().Connect( instance ), FF_SUCCESS );
-	EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
-	expectHostState( "code 19" );
-	EXPECT_EQ( logCalls, 0 ) << "nothing is sent through the host's log callback";
-	Plugin().SetLogCallback( nullptr );
-}
-
-TEST_F( HostInstanceTest, AFrameWithoutInputFailsAndTheInstanceGoesOn )
-{
-	host::OutputTarget output;
-	std::string error;
-	ASSERT_TRUE( output.Create( 160, 90, &error ) ) << error;
-	FFInstanceID instance = Instantiate( 160, 90 );
-	ASSERT_NE( instance, nullptr );
-	host::ApplyHostDefaults( output.Framebuffer(), 0, 0, 160, 90 );
-	const host::GLStateSnapshot hostState = host::GLStateSnapshot::Capture();
-	EXPECT_EQ( Plugin().Process( instance, output ), FF_FAIL ) << "a frame with no input texture";
-	const std::vector< std::string > differences = host::Differences( hostState, host::GLStateSnapshot::Capture() );
-	EXPECT_TRUE( differences.empty() ) << "after the failed frame:\n" << Joined( differences );
-
-	// Then the output shrinks (code 23) and frames come with input again.
-	host::OutputTarget smaller;
-	ASSERT_TRUE( smaller.Create( 96, 64, &error ) ) << error;
-	host::InputTexture input;
-	ASSERT_TRUE( input.Create( 96, 64, &error ) ) << error;
-	input.Upload( TestPicture( 96, 64 ).data() );
-	EXPECT_EQ( Plugin().Resize( instance, smaller.Viewport() ), FF_SUCCESS );
-	EXPECT_EQ( Plugin().Process( instance, &input, smaller ), FF_SUCCESS );
-	std::string firstInvalid;
-	EXPECT_EQ( support::CountInvalidPremultiplied( smaller.ReadPixels(), smaller.Width(), &firstInvalid ), 0u ) << firstInvalid;
-}
-
-// Hosts send whatever their controls hold: every parameter at once at a hostile value must
-// still give a frame of valid premultiplied colours.
-TEST_F( HostInstanceTest, HostileValuesStillGiveValidPremultipliedFrames )
-{
-	const int kWidth = 160;
-	const int kHeight = 90;
-	host::OutputTarget output;
-	host::InputTexture input;
-	std::string error;
-	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
-	ASSERT_TRUE( input.Create( kWidth, kHeight, &error ) ) << error;
-	input.Upload( TestPicture( kWidth, kHeight ).data() );
-
-	// Holds the compiled programs between the short-lived instances below.
-	FFInstanceID keeper = Instantiate( kWidth, kHeight );
-	ASSERT_NE( keeper, nullptr );
-	// 1 and 2.5 pick real options (debris on with "Auto", "75%" scale, "Cyan").
-	const float values[] = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, 1.0f, 2.5f };
-	for( float value : values )
-	{
-		SCOPED_TRACE( "every parameter = " + std::to_string( value ) );
-		FFInstanceID instance = Instantiate( kWidth, kHeight );
-		ASSERT_NE( instance, nullptr );
-		for( FFUInt32 index = 0; index < kParameterCount; ++index )
-			EXPECT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
-		// Two frames: the second runs the temporal passes on what the first left.
-		for( double seconds : { 1.0, 1.02 } )
-		{
-			output.Clear( 0.0f, 0.0f, 0.0f, 0.0f );
-			EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
-			EXPECT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
-			std::string firstInvalid;
-			EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << firstInvalid;
-		}
-		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
-	}
 }
 } // namespace

@@ -335,6 +335,37 @@ TEST_F( Diagnostics, PassTimesReportOneLineEveryThirtyFrames )
 	EXPECT_EQ( reports, 1 ) << lines.size() << " lines on the standard error stream";
 }
 
+TEST_F( Diagnostics, PassTimesInAnotherContextUseQueriesOfTheirOwn )
+{
+	// Query names made in one context are not valid in another: an instance drawing in a
+	// second context (a host with two outputs, or a context rebuilt after a loss) must time
+	// its stages with queries of that context, and leave no GL error there or here.
+	host::HeadlessGLContext second;
+	std::string error;
+	ASSERT_TRUE( second.Create( &error ) ) << error;
+	{
+		Frames frames;
+		ASSERT_TRUE( frames.Create() );
+		const FFGLViewportStruct viewport = { 0, 0, kSize, kSize };
+		FFInstanceID other = Plugin().InstantiateGL( viewport );
+		ASSERT_NE( other, nullptr );
+		CapturedStderr quiet( Join( UserFolders::root, "stderr.txt" ) );
+		for( int i = 0; i < 3; ++i )
+		{
+			hostTime_ += 1.0 / 60.0;
+			Plugin().SetTime( other, hostTime_ );
+			ASSERT_EQ( Plugin().Process( other, &frames.input, frames.output ), FF_SUCCESS );
+			EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "frame " << i << " in the second context";
+		}
+		Plugin().DeinstantiateGL( other );
+		frames.Release();
+	}
+	ASSERT_TRUE( MakeSuiteContextCurrent() );
+	CapturedStderr quiet( Join( UserFolders::root, "stderr.txt" ) );
+	ASSERT_EQ( Frame(), FF_SUCCESS );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "back in the first context";
+}
+
 TEST_F( Diagnostics, PerfLogWritesALineAfterFiveSecondsIntoTheMarkedFolder )
 {
 	const Path log = Join( UserFolders::settings, "perf.log" );

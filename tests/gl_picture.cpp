@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -191,50 +193,189 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 }
 
 // Host controls send anything, and every pixel of every frame must still be a valid
-// premultiplied colour. Frame k sets parameter i to value (i + k) mod n of the table, so
-// over n frames every parameter meets every value, each time among other hostile values;
-// one instance lives through all of them, so a NaN that a frame leaves in a temporal
-// target meets the later frames too. A last frame at the defaults must be valid as well.
+// premultiplied colour, and written: each frame draws over a colour that is not
+// premultiplied. Two schedules over one table of values:
+//  - a fresh instance per value, every parameter at it: the first frame creates every
+//    target under that value, the second runs the temporal passes on what the first left;
+//  - one instance through every mix: frame k sets parameter i to value (i + k) mod n, so
+//    over n frames every parameter meets every value, each time among other hostile
+//    values, and a NaN that a frame leaves in a temporal target meets the later frames
+//    too. A last frame at the defaults must be valid as well.
 TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 {
 	const int kWidth = 160;
 	const int kHeight = 90;
+	// -1 and -2.5 are negative option indices; 1, 2.5 and 3 pick real options ("Red",
+	// "Cyan" and "White"; "Full", "75%" and "50%" scale; debris on with "Auto" and other
+	// materials).
+	const std::vector< float > values = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, -2.5f, 1.0f, 2.5f, 3.0f, 1e-30f };
+	const size_t count = values.size();
+
+	struct Schedule
+	{
+		const char* what;
+		bool instancePerValue;
+		int allocatedWidth;
+		int allocatedHeight;
+	};
+	const Schedule schedules[] = {
+		{ "a fresh instance per value, the picture filling its texture", true, kWidth, kHeight },
+		{ "one instance through every mix, the picture inside a larger allocation", false, 256, 128 },
+	};
+	// Holds the compiled programs between the short-lived instances below.
+	FFInstanceID keeper = Instantiate( kWidth, kHeight );
+	ASSERT_NE( keeper, nullptr );
+	for( const Schedule& schedule : schedules )
+	{
+		SCOPED_TRACE( schedule.what );
+		host::OutputTarget output;
+		support::StructuredInput input;
+		std::string error;
+		ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+		ASSERT_TRUE( input.Create( kWidth, kHeight, schedule.allocatedWidth, schedule.allocatedHeight, &error ) ) << error;
+		auto expectValidFrame = [ & ]( FFInstanceID instance, double seconds, const std::string& what ) {
+			// White at alpha 0: a pixel the frame leaves unwritten shows as invalid.
+			output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
+			EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
+			EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
+			std::string firstInvalid;
+			EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
+		};
+
+		if( schedule.instancePerValue )
+		{
+			for( float value : values )
+			{
+				const std::string what = "every parameter = " + std::to_string( value );
+				FFInstanceID instance = Instantiate( kWidth, kHeight );
+				ASSERT_NE( instance, nullptr );
+				for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+					EXPECT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS ) << what;
+				for( double seconds : { 1.0, 1.02 } )
+					expectValidFrame( instance, seconds, what );
+				EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+			}
+		}
+		else
+		{
+			FFInstanceID instance = Instantiate( kWidth, kHeight );
+			ASSERT_NE( instance, nullptr );
+			for( size_t frame = 0; frame < count; ++frame )
+			{
+				std::string assignment = "frame " + std::to_string( frame ) + ":";
+				for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+				{
+					const float value = values[ ( index + frame ) % count ];
+					ASSERT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
+					assignment += " " + std::string( Plugin().GetParameterName( index ) ) + "=" + std::to_string( value );
+				}
+				expectValidFrame( instance, 100.0 + double( frame ) / 60.0, assignment );
+			}
+			for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+				ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
+					FF_SUCCESS );
+			expectValidFrame( instance, 100.0 + double( count ) / 60.0, "every parameter back at its default" );
+			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		}
+		output.Release();
+		input.texture.Release();
+	}
+}
+
+// The relief lights the subject as a body from the upper left (light direction (-0.45,
+// 0.55, 0.7), x right, y up, z towards the viewer). A grey subject disc with a soft rim
+// rises from its outline to a plateau: on its left and upper flanks the surface faces the
+// light and brightens, on its right and lower flanks it turns away. Each pixel's colour at
+// Volume_3D 1 is held against its own colour at 0, so the blocks' pattern drops out.
+TEST_F( PictureTest, ReliefLightsTheSubjectFromTheUpperLeft )
+{
+	const int kWidth = 160;
+	const int kHeight = 90;
+	const float aspect = float( kWidth ) / float( kHeight );
+	// Distances in picture heights from the centre: opaque within 0.2, fading to nothing
+	// at 0.4.
+	const float kPlateau = 0.2f;
+	const float kOutline = 0.4f;
+	auto radiusAt = [ & ]( float x, float y ) { return std::hypot( ( x / kHeight - 0.5f * aspect ), y / kHeight - 0.5f ); };
+	std::vector< uint8_t > picture( size_t( kWidth ) * kHeight * 4 );
+	for( int y = 0; y < kHeight; ++y )
+	{
+		for( int x = 0; x < kWidth; ++x )
+		{
+			const float r = radiusAt( x + 0.5f, y + 0.5f );
+			const float alpha = std::min( 1.0f, std::max( 0.0f, ( kOutline - r ) / ( kOutline - kPlateau ) ) );
+			const uint8_t a = uint8_t( std::lround( alpha * 255.0f ) );
+			const uint8_t grey = uint8_t( std::lround( 0.5f * alpha * 255.0f ) );
+			uint8_t* p = &picture[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+			p[ 0 ] = p[ 1 ] = p[ 2 ] = grey;
+			p[ 3 ] = a;
+		}
+	}
 	host::OutputTarget output;
-	support::StructuredInput input;
+	host::InputTexture input;
 	std::string error;
 	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
-	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
+	ASSERT_TRUE( input.Create( kWidth, kHeight, &error ) ) << error;
+	input.Upload( picture.data() );
 	FFInstanceID instance = Instantiate( kWidth, kHeight );
 	ASSERT_NE( instance, nullptr );
+	// Flat blocks, so every pixel shows its own cell; the band off the picture.
+	DravikParams params = At( 9.99f );
+	params.height = 0.0f;
+	params.cell = 20.0f;
+	ASSERT_TRUE( support::SetEffectParameters( Plugin(), instance, params ) );
+	ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kInertia, 0.0f ), FF_SUCCESS );
 
-	// -1 and -2.5 are negative option indices; 2.5 and 3 pick real options ("Cyan" and
-	// "White", "75%" and "50%" scale, debris materials).
-	const std::vector< float > values = { kNaN, kInf, -kInf, 1e30f, -1e30f, -1.0f, -2.5f, 2.5f, 3.0f, 1e-30f };
-	const size_t count = values.size();
-	auto expectValidFrame = [ & ]( double seconds, const std::string& what ) {
-		// A sentinel that is not premultiplied: a pixel the frame leaves unwritten shows.
-		output.Clear( 1.0f, 1.0f, 1.0f, 0.0f );
-		EXPECT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
-		EXPECT_EQ( Plugin().Process( instance, &input.texture, output ), FF_SUCCESS ) << what;
-		std::string firstInvalid;
-		EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixels(), kWidth, &firstInvalid ), 0u ) << what << ": " << firstInvalid;
+	auto frame = [ & ]( float volume ) {
+		EXPECT_EQ( Plugin().SetFloatParameter( instance, support::kVolume3D, volume ), FF_SUCCESS );
+		EXPECT_TRUE( support::RunStillFrames( Plugin(), instance, input, output, params.time, 3 ) );
+		return output.ReadPixels();
 	};
-	for( size_t frame = 0; frame < count; ++frame )
+	const std::vector< uint8_t > flat = frame( 0.0f );
+	const std::vector< uint8_t > lit = frame( 1.0f );
+
+	// Mean brightness gain on each flank: pixels between the plateau and the outline within
+	// 40 degrees of the flank's direction, where the block is covered at both amounts.
+	struct Flank
 	{
-		std::string assignment = "frame " + std::to_string( frame ) + ":";
-		for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
+		const char* name;
+		float angle; // degrees counter-clockwise from +x
+		double gain = 0.0;
+		int pixels = 0;
+	};
+	Flank flanks[] = { { "left", 180.0f }, { "upper", 90.0f }, { "right", 0.0f }, { "lower", 270.0f } };
+	for( int y = 0; y < kHeight; ++y )
+	{
+		for( int x = 0; x < kWidth; ++x )
 		{
-			const float value = values[ ( index + frame ) % count ];
-			ASSERT_EQ( Plugin().SetFloatParameter( instance, index, value ), FF_SUCCESS );
-			assignment += " " + std::string( Plugin().GetParameterName( index ) ) + "=" + std::to_string( value );
+			const float r = radiusAt( x + 0.5f, y + 0.5f );
+			const size_t i = ( size_t( y ) * kWidth + size_t( x ) ) * 4;
+			if( r < kPlateau || r > kOutline || flat[ i + 3 ] < 255 || lit[ i + 3 ] < 255 || flat[ i ] < 20 )
+				continue;
+			const float angle = std::atan2( ( y + 0.5f ) / kHeight - 0.5f, ( x + 0.5f ) / kHeight - 0.5f * aspect ) * 57.29578f;
+			for( Flank& flank : flanks )
+			{
+				const float off = std::fabs( std::remainder( angle - flank.angle, 360.0f ) );
+				if( off > 40.0f )
+					continue;
+				flank.gain += double( lit[ i ] + lit[ i + 1 ] + lit[ i + 2 ] ) / double( flat[ i ] + flat[ i + 1 ] + flat[ i + 2 ] );
+				++flank.pixels;
+			}
 		}
-		expectValidFrame( 100.0 + double( frame ) / 60.0, assignment );
 	}
-	for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
-		ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
-			FF_SUCCESS );
-	expectValidFrame( 100.0 + double( count ) / 60.0, "every parameter back at its default" );
+	// Seen: about 1.15 and 1.25 on the lit flanks, 0.65 and 0.6 on the others (the
+	// outline's occlusion darkens all four a little); a relief lit from any other quarter
+	// puts at least one flank on the wrong side of 1.
+	for( Flank& flank : flanks )
+	{
+		ASSERT_GT( flank.pixels, 100 ) << flank.name;
+		flank.gain /= flank.pixels;
+	}
+	EXPECT_GT( flanks[ 0 ].gain, 1.05 ) << "the left flank faces the light";
+	EXPECT_GT( flanks[ 1 ].gain, 1.05 ) << "the upper flank faces the light";
+	EXPECT_LT( flanks[ 2 ].gain, 0.95 ) << "the right flank turns away from it";
+	EXPECT_LT( flanks[ 3 ].gain, 0.95 ) << "the lower flank turns away from it";
+	input.Release();
 	output.Release();
-	input.texture.Release();
 }
 } // namespace

@@ -1,9 +1,10 @@
 // The analysis passes driven directly, in a headless GL 4.1 core context: the mask field,
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
-#include "fields/AnalysisFields.h"
-#include "fields/BodyPhysics.h"
+#include "fields/AnalysisStage.h"
 #include "fields/FieldSize.h"
+#include "fx/FrameStart.h"
+#include "fx/FrameworkParams.h"
 #include "host/HeadlessGLContext.h"
 #include "platform/Platform.h"
 #include "support/PluginFixture.h"
@@ -90,18 +91,27 @@ protected:
 		}
 		censusBefore_ = support::GLObjectCensus::Take();
 		ASSERT_TRUE( quad_.Initialise() );
-		ASSERT_TRUE( analysis_.BuildMaskPrograms() );
-		ASSERT_TRUE( physics_.BuildPhysicsProgram() );
-		ASSERT_TRUE( analysis_.BuildTemporalPrograms() );
-		ASSERT_TRUE( physics_.BuildInertiaProgram() );
+		ASSERT_TRUE( BuildPrograms() );
+	}
+
+	// The stage's programs in the instantiation's order, with the inertia low-pass.
+	bool BuildPrograms()
+	{
+		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
+		const int count = stage_.ListPrograms( true, true, programs );
+		for( int i = 0; i < count; ++i )
+		{
+			if( !programs[ i ]->Build() )
+				return false;
+		}
+		return true;
 	}
 
 	void TearDown() override
 	{
 		if( !context_ )
 			return;
-		analysis_.Clean();
-		physics_.Clean();
+		stage_.Clean();
 		quad_.Release();
 		if( input_ )
 			glDeleteTextures( 1, &input_ );
@@ -144,33 +154,48 @@ protected:
 		SetInput( width, height, texels );
 	}
 
+	// The frame context the driver would make for these settings at the test's viewport;
+	// the render scale and the large-output flag are taken as given.
+	pass::FrameContext MakeFrame( const FrameSettings& settings, float maxU, float maxV )
+	{
+		fx::FrameStart start;
+		start.hostViewport[ 2 ] = int( viewportWidth_ );
+		start.hostViewport[ 3 ] = int( viewportHeight_ );
+		start.viewportWidth = viewportWidth_;
+		start.viewportHeight = viewportHeight_;
+		start.input = FFGLTextureStruct{ unsigned( inputWidth_ ), unsigned( inputHeight_ ), unsigned( inputWidth_ ), unsigned( inputHeight_ ),
+		                                 input_ };
+		start.hostTime = hostTime_ + settings.timeStep;
+		start.previousTimeStep = stage_.PreviousTimeStep();
+		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
+		start.settings.scope = settings.scope;
+		start.settings.maskSource = settings.maskSource;
+		start.settings.lumaKey = settings.lumaKey;
+		start.settings.edgeSmooth = settings.edgeSmooth;
+		start.settings.inertia = settings.inertia;
+		start.genericInertia = true;
+		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
+		pass::FrameContext frame = fx::MakeFrameContext( start );
+		frame.maxUV[ 0 ] = maxU;
+		frame.maxUV[ 1 ] = maxV;
+		frame.renderScale = settings.renderScale;
+		frame.working = pass::Size{ std::max( 16, int( std::lround( viewportWidth_ * settings.renderScale ) ) ),
+		                            std::max( 16, int( std::lround( viewportHeight_ * settings.renderScale ) ) ) };
+		frame.largeOutput = settings.largeOutput;
+		frame.motionActive = settings.motionActive;
+		frame.quad = &quad_;
+		return frame;
+	}
+
 	// One frame of the analysis stage in the driver's order; answers the current input.
 	GLuint Frame( const FrameSettings& settings, float maxU = 1.0f, float maxV = 1.0f )
 	{
-		const fields::FieldSize size = fields::ComputeFieldSize( viewportWidth_, viewportHeight_ );
-		EXPECT_TRUE( analysis_.EnsureTargets( size ) );
-		EXPECT_TRUE( physics_.EnsureTargets( size, true ) );
-		const float amin = fields::AnalysisFields::BlendFloor( settings.edgeSmooth, physics_.PreviousTimeStep() );
-
-		fields::StabiliseInput stabilise;
-		stabilise.hostTexture = input_;
-		stabilise.allocatedWidth = static_cast< unsigned int >( inputWidth_ );
-		stabilise.allocatedHeight = static_cast< unsigned int >( inputHeight_ );
-		stabilise.workingWidth = std::max( 16, int( std::lround( viewportWidth_ * settings.renderScale ) ) );
-		stabilise.workingHeight = std::max( 16, int( std::lround( viewportHeight_ * settings.renderScale ) ) );
-		stabilise.renderScale = settings.renderScale;
-		stabilise.scope = settings.scope;
-		stabilise.edgeSmooth = settings.edgeSmooth;
-		stabilise.amin = amin;
-		stabilise.motionActive = settings.motionActive;
-		const GLuint current = analysis_.Stabilise( stabilise, quad_ );
-
-		analysis_.RunMaskPasses( current, maxU, maxV, fields::AnalysisFields::MaskMode( settings.maskSource, settings.scope ),
-		                         settings.lumaKey, amin, settings.edgeSmooth, quad_ );
+		lastFrame_ = MakeFrame( settings, maxU, maxV );
+		EXPECT_TRUE( stage_.EnsureTargets( lastFrame_ ) );
+		stage_.RunInputStage( lastFrame_ );
+		stage_.RunFieldStage( lastFrame_ );
 		hostTime_ += settings.timeStep;
-		physics_.Step( hostTime_, analysis_.NewestMaskField(), size, settings.inertia, settings.largeOutput,
-		               float( viewportHeight_ ) / float( viewportWidth_ ), quad_ );
-		return current;
+		return lastFrame_.analysis.currentInput;
 	}
 
 	static Texels Read( GLuint texture, int width, int height )
@@ -194,21 +219,13 @@ protected:
 	};
 	Track RunMovingDisc( const FrameSettings& settings, float speed, int movingFrames, int stillFrames );
 
-	Texels ReadMaskField() const { return Read( analysis_.NewestMaskField(), kFieldWidth, kFieldHeight ); }
-	Texels ReadPhysicsField() const { return Read( physics_.NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
-
-	// Back to the state of new instances, programs built.
-	void Restart()
-	{
-		analysis_.Clean();
-		physics_.Clean();
-		ASSERT_TRUE( analysis_.BuildMaskPrograms() && analysis_.BuildTemporalPrograms() && physics_.BuildPhysicsProgram() );
-	}
+	Texels ReadMaskField() const { return Read( stage_.Mask().NewestField(), kFieldWidth, kFieldHeight ); }
+	Texels ReadPhysicsField() const { return Read( stage_.Physics().NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
 
 	unsigned int viewportWidth_ = kViewportWidth;
 	unsigned int viewportHeight_ = kViewportHeight;
-	fields::AnalysisFields analysis_;
-	fields::BodyPhysics physics_;
+	fields::AnalysisStage stage_;
+	pass::FrameContext lastFrame_;
 	ffglex::FFGLScreenQuad quad_;
 	GLuint input_ = 0;
 	int inputWidth_ = 0;
@@ -279,7 +296,7 @@ TEST_F( FieldsTest, MaskModesFillTheField )
 		settings.maskSource = c.maskSource;
 		SetUniformInput( 16, 8, c.input );
 		Frame( settings );
-		ASSERT_EQ( analysis_.GetFieldSize(), ( fields::FieldSize{ kFieldWidth, kFieldHeight } ) );
+		ASSERT_EQ( lastFrame_.field, ( fields::FieldSize{ kFieldWidth, kFieldHeight } ) );
 		const Texels field = ReadMaskField();
 		float worst = 0.0f;
 		for( size_t i = 0; i < field.size(); i += 4 )
@@ -396,13 +413,21 @@ TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
 
 	// New field targets (another aspect) start the count again. Straight on the host's
 	// texture the raw mask is its alpha; a smoothed step of 0.1 would show a third of itself.
-	const fields::FieldSize other{ 480, 40 };
-	ASSERT_TRUE( analysis_.EnsureTargets( other ) );
-	SetUniformInput( 16, 8, { { 51, 51, 51, 51 } } );
-	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
-	SetUniformInput( 16, 8, { { 77, 77, 77, 77 } } );
-	analysis_.RunMaskPasses( input_, 1.0f, 1.0f, 0.0f, 0.12f, 0.28f, 0.8f, quad_ );
-	EXPECT_NEAR( At( Read( analysis_.NewestMaskField(), 480, 40 ), 480, 240, 20, 0 ), 77.0f / 255.0f, kHalfTolerance );
+	FrameSettings edgeSmooth;
+	edgeSmooth.edgeSmooth = 0.8f;
+	auto otherAspect = [&]( uint8_t value )
+	{
+		SetUniformInput( 16, 8, { { value, value, value, value } } );
+		pass::FrameContext frame = MakeFrame( edgeSmooth, 1.0f, 1.0f );
+		frame.field = fields::FieldSize{ 480, 40 };
+		frame.blendFloor = 0.28f;
+		frame.analysis.currentInput = input_;
+		ASSERT_TRUE( stage_.EnsureTargets( frame ) );
+		stage_.RunFieldStage( frame );
+	};
+	otherAspect( 51 );
+	otherAspect( 77 );
+	EXPECT_NEAR( At( Read( stage_.Mask().NewestField(), 480, 40 ), 480, 240, 20, 0 ), 77.0f / 255.0f, kHalfTolerance );
 }
 
 // ---------------------------------------------------------------------------------------
@@ -431,8 +456,8 @@ TEST_F( FieldsTest, StabilisationRunsForAPersonWithEdgeSmoothOrForMotion )
 		settings.edgeSmooth = c.edgeSmooth;
 		settings.motionActive = c.motionActive;
 		const GLuint current = Frame( settings );
-		EXPECT_EQ( analysis_.StabiliseRanThisFrame(), c.runs );
-		EXPECT_EQ( current, c.runs ? analysis_.NewestStabilised() : input_ );
+		EXPECT_EQ( lastFrame_.analysis.stabiliseRan, c.runs );
+		EXPECT_EQ( current, c.runs ? lastFrame_.analysis.stabilisedNewest : input_ );
 	}
 }
 
@@ -442,19 +467,18 @@ TEST_F( FieldsTest, StabilisedSizeIsTheInputsCappedByAReducedRenderScale )
 	settings.edgeSmooth = 0.8f;
 	SetUniformInput( 400, 100, { { 0, 0, 0, 255 } } );
 	Frame( settings );
-	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 400, 100 } ) );
-	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
+	EXPECT_EQ( lastFrame_.analysis.stabilisedSize, ( fields::FieldSize{ 400, 100 } ) );
+	EXPECT_TRUE( lastFrame_.analysis.stabilisedRecreated );
 	Frame( settings );
-	EXPECT_FALSE( analysis_.StabilisedPairRecreatedThisFrame() );
-	EXPECT_EQ( analysis_.StabiliseWarmUp(), 0 );
+	EXPECT_FALSE( lastFrame_.analysis.stabilisedRecreated );
+	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 0 );
 
 	// Half scale: the working size is 160 x 32, and the stabilised copy needs no more.
 	settings.renderScale = 0.5f;
 	Frame( settings );
-	EXPECT_EQ( analysis_.StabilisedSize(), ( fields::FieldSize{ 160, 32 } ) );
-	EXPECT_TRUE( analysis_.StabilisedPairRecreatedThisFrame() );
-	EXPECT_EQ( analysis_.StabiliseWarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
-	EXPECT_EQ( analysis_.RevealWarmUp(), 2 );    // the reveal pass did not run to count it down
+	EXPECT_EQ( lastFrame_.analysis.stabilisedSize, ( fields::FieldSize{ 160, 32 } ) );
+	EXPECT_TRUE( lastFrame_.analysis.stabilisedRecreated );
+	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
 }
 
 // One texel of the stabilisation, in the pass's arithmetic, on the 8-bit values it reads.
@@ -504,7 +528,7 @@ TEST_F( FieldsTest, StabilisationPassesJumpsDampsFlickerAndKeepsFadingColour )
 		SCOPED_TRACE( step.what );
 		SetUniformInput( 32, 16, step.input );
 		const GLuint current = Frame( settings );
-		ASSERT_TRUE( analysis_.StabiliseRanThisFrame() );
+		ASSERT_TRUE( lastFrame_.analysis.stabiliseRan );
 		const Texels texels = Read( current, 32, 16 );
 		std::array< float, 4 > out;
 		std::array< float, 4 > cur;
@@ -648,7 +672,7 @@ TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
 	settings.largeOutput = true;
 	RunMovingDisc( settings, 2.0f, 7, 0 );
 	const Texels physics = ReadPhysicsField();
-	const Texels inertia = Read( physics_.InertiaField(), kFieldWidth, kFieldHeight );
+	const Texels inertia = Read( stage_.Physics().InertiaField(), kFieldWidth, kFieldHeight );
 	ASSERT_GT( LargestMagnitude( physics, 2 ), 0.005f ) << "the spring must be displaced for this to show anything";
 
 	// Linear filtering with clamp-to-edge, as the pass samples the physics field.
@@ -707,10 +731,200 @@ TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
 		EXPECT_GT( *std::max_element( track.velocity.begin(), track.velocity.end() ), 0.05f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
-		Restart();
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
 	}
 }
 
+// A float as a half-float target stores it here: 11 significant bits, the rest cut off
+// (llvmpipe truncates: 0.08 is stored as 0.0799561, not 0.0800171); below 2^-14 the half's
+// subnormals share one spacing of 2^-24. A driver that rounds instead differs by one step,
+// which the tolerances below allow.
+float AsHalf( float value )
+{
+	if( !( std::fabs( value ) > 0.0f ) )
+		return value;
+	int exponent = 0;
+	std::frexp( value, &exponent );
+	const float scale = std::ldexp( 1.0f, 11 - std::max( exponent, -13 ) );
+	return std::trunc( value * scale ) / scale;
+}
+
+// The spring of every field texel, stepped on the CPU as the physics pass documents it:
+// stiffness 101 per second squared, damping 2 x 0.35 x sqrt( 101 ), driven by 3 x Inertia x
+// the body's acceleration, the velocity updated first, the displacement clamped to 0.08 per
+// axis; away from every body (outside it, the wide blur no higher than an empty stage's)
+// both settle with a time constant of 1/30 s. The body velocity is the one thing not
+// replayed: it comes from the GPU's read-back, frame by frame, so the spring's own
+// arithmetic is all that is compared.
+class SpringReplay
+{
+public:
+	explicit SpringReplay( float inertia )
+		: inertia_( inertia ), velocity_( size_t( kFieldWidth ) * kFieldHeight * 2, 0.0f ),
+		  displacement_( velocity_.size(), 0.0f ), bodyVelocity_( velocity_.size(), 0.0f )
+	{
+	}
+
+	// One frame: `physics` is the physics field the GPU stored this frame, `mask` the mask
+	// field it read, `dt` its step.
+	void Step( const Texels& physics, const Texels& mask, float dt, bool warm )
+	{
+		const float stiffness = 101.0f;
+		const float damping = 2.0f * 0.35f * std::sqrt( stiffness );
+		for( size_t i = 0; i < velocity_.size(); ++i )
+		{
+			const float body = physics[ ( i / 2 ) * 4 + i % 2 ];
+			const float acceleration = std::min( 6.0f, std::max( -6.0f, ( body - bodyVelocity_[ i ] ) / dt ) );
+			const float force = -stiffness * displacement_[ i ] - damping * velocity_[ i ] - 3.0f * inertia_ * acceleration;
+			const float velocity = velocity_[ i ] + force * dt;
+			const float displacement = std::min( 0.08f, std::max( -0.08f, displacement_[ i ] + velocity * dt ) );
+			const float inside = Smoothstep( 0.3f, 0.7f, mask[ ( i / 2 ) * 4 + 1 ] );
+			const float away = ( 1.0f - inside ) * ( 1.0f - Smoothstep( 0.32f, 0.45f, mask[ ( i / 2 ) * 4 + 2 ] ) );
+			const float settle = std::exp( -dt * 30.0f * away );
+			velocity_[ i ] = warm ? AsHalf( velocity * settle ) : 0.0f;
+			displacement_[ i ] = warm ? AsHalf( displacement * settle ) : 0.0f;
+			bodyVelocity_[ i ] = body;
+		}
+	}
+
+	// The displacement of texel (x, y) on `axis`.
+	float Displacement( int x, int y, int axis ) const
+	{
+		return displacement_[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 2 + size_t( axis ) ];
+	}
+	// As a physics field (ba only), for the helpers that read one.
+	Texels AsField() const
+	{
+		Texels field( size_t( kFieldWidth ) * kFieldHeight * 4, 0.0f );
+		for( size_t i = 0; i < displacement_.size(); ++i )
+			field[ ( i / 2 ) * 4 + 2 + i % 2 ] = displacement_[ i ];
+		return field;
+	}
+
+private:
+	float inertia_;
+	std::vector< float > velocity_;
+	std::vector< float > displacement_;
+	std::vector< float > bodyVelocity_;
+};
+
+// How a displacement rings down: the frames at which it crosses zero (interpolated) and the
+// largest magnitude between two crossings.
+struct Ringing
+{
+	std::vector< float > crossings;
+	std::vector< float > swings;
+
+	explicit Ringing( const std::vector< float >& track )
+	{
+		for( size_t frame = 0; frame + 1 < track.size(); ++frame )
+		{
+			const float a = track[ frame ];
+			const float b = track[ frame + 1 ];
+			if( ( a < 0.0f ) != ( b < 0.0f ) )
+				crossings.push_back( float( frame ) + a / ( a - b ) );
+		}
+		for( size_t k = 0; k + 1 < crossings.size(); ++k )
+		{
+			float swing = 0.0f;
+			for( size_t frame = size_t( std::ceil( crossings[ k ] ) ); frame <= size_t( crossings[ k + 1 ] ); ++frame )
+				swing = std::max( swing, std::fabs( track[ frame ] ) );
+			swings.push_back( swing );
+		}
+	}
+
+	// Frames per full period, from the first crossing to the last.
+	float Period() const { return 2.0f * ( crossings.back() - crossings.front() ) / float( crossings.size() - 1 ); }
+};
+
+TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
+{
+	struct SpringCase
+	{
+		const char* what;
+		float speed; // field texels a frame while the disc moves
+		int movingFrames;
+		int stillFrames;
+		float inertia;
+		bool reachesTheLimit;
+	};
+	// At 30 frames a second a period of the spring is about 19 frames: the still frames hold
+	// three swings.
+	const SpringCase cases[] = {
+		{ "a body that starts and stops, Inertia 1", 2.0f, 10, 32, 1.0f, false },
+		{ "a hard start at Inertia 2: the stored displacement holds at 0.08", 4.0f, 10, 30, 2.0f, true },
+	};
+	for( const SpringCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
+		FrameSettings settings;
+		settings.timeStep = 1.0 / 30.0;
+		settings.inertia = c.inertia;
+		SpringReplay replay( c.inertia );
+		float centreX = kDiscStartX;
+		float worst = 0.0f;
+		float largest = 0.0f;
+		std::vector< float > gpuTrack;
+		std::vector< float > replayTrack;
+		for( int frame = 0; frame < c.movingFrames + c.stillFrames; ++frame )
+		{
+			if( frame > 1 && frame < c.movingFrames )
+				centreX += c.speed;
+			SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, centreX, kDiscY, kDiscRadius ) );
+			Frame( settings );
+			const Texels physics = ReadPhysicsField();
+			// The first two frames after the targets' creation only collect the signal.
+			replay.Step( physics, ReadMaskField(), stage_.Physics().PreviousTimeStep(), frame >= 2 );
+			for( int y = 0; y < kFieldHeight; ++y )
+			{
+				for( int x = 0; x < kFieldWidth; ++x )
+				{
+					for( int axis = 0; axis < 2; ++axis )
+					{
+						const float stored = At( physics, kFieldWidth, x, y, 2 + axis );
+						worst = std::max( worst, std::fabs( stored - replay.Displacement( x, y, axis ) ) );
+						largest = std::max( largest, std::fabs( stored ) );
+					}
+				}
+			}
+			if( frame >= c.movingFrames )
+			{
+				gpuTrack.push_back( MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 2 ) );
+				replayTrack.push_back( MeanInDisc( replay.AsField(), centreX, kDiscY, kDiscRadius, 2 ) );
+			}
+		}
+		// Half-float storage of the state and of the body velocity that drives it (an
+		// acceleration is the difference of two stored velocities over the time step) keeps
+		// the replay within about 1 % of the largest displacement; a stiffness or damping off
+		// by a few per cent moves the ringing by far more within two swings.
+		EXPECT_LT( worst, 1e-3f ) << "largest displacement " << largest;
+		// The stored displacement stays within 0.08 per axis, and a hard start reaches it:
+		// one half-float step (2^-14 at 0.08) either way.
+		const float halfStep = std::ldexp( 1.0f, -14 );
+		EXPECT_LE( largest, 0.08f + halfStep );
+		if( c.reachesTheLimit )
+			EXPECT_GE( largest, 0.08f - halfStep );
+		else
+			EXPECT_LT( largest, 0.075f ) << "this case is meant to ring clear of the limit";
+
+		// After the body stops, the spring rings with the period and the decay from swing to
+		// swing of the documented step: the replay's own zero crossings and swings.
+		const Ringing gpu( gpuTrack );
+		const Ringing model( replayTrack );
+		ASSERT_GE( model.crossings.size(), 3u );
+		if( gpu.crossings.size() != model.crossings.size() )
+		{
+			ADD_FAILURE() << gpu.crossings.size() << " zero crossings after the stop, the documented step makes " << model.crossings.size();
+			continue;
+		}
+		EXPECT_NEAR( gpu.Period(), model.Period(), 0.1f ) << "frames per period";
+		for( size_t k = 0; k + 1 < model.swings.size(); ++k )
+			EXPECT_NEAR( gpu.swings[ k + 1 ] / gpu.swings[ k ], model.swings[ k + 1 ] / model.swings[ k ], 0.02f ) << "swing " << k + 1;
+	}
+}
 TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 {
 	// A field of 480 x 240, so that a disc of radius 14 texels crossing ten texels a frame
@@ -743,7 +957,8 @@ TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( testing::Message() << c.speed << " texels a frame towards (" << c.directionX << ", " << c.directionY << ")" );
-		Restart();
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
 		const float stepX = c.speed * c.directionX;
 		const float stepY = c.speed * c.directionY;
 		float centreX = 240.0f - stepX * frames / 2.0f;
@@ -756,7 +971,7 @@ TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 		centreX -= stepX;
 		centreY -= stepY;
 		// The velocity inside the disc, in field texels a frame.
-		const Texels physics = Read( physics_.NewestPhysicsField(), width, height );
+		const Texels physics = Read( stage_.Physics().NewestPhysicsField(), width, height );
 		float sum[ 2 ] = { 0.0f, 0.0f };
 		int count = 0;
 		for( int y = 0; y < height; ++y )
@@ -787,4 +1002,3 @@ TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 	}
 }
 } // namespace
-

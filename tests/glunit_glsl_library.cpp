@@ -1,6 +1,7 @@
 // The shared GLSL library and the guarded maths, run on the GPU: each probe is one GLSL
-// expression evaluated by a small program (kit header + guarded maths + rewritten library +
-// a probe main) into one texel of an RGBA32F target, read back as floats.
+// expression evaluated by a small program (the kit's header + guarded maths + rewritten
+// library + a probe main) into one texel of an RGBA32F target, read back as floats. The
+// framework's main runs here too, around a probe effect, on planted physics fields.
 //
 // Tolerances: llvmpipe computes in IEEE single precision. Results that only copy, clamp,
 // select or mix representable values are compared exactly (tolerance 0). Results that pass
@@ -8,6 +9,7 @@
 // 1e-6 relative to max(1, |expected|) where the chain is short, 1e-5 where an approximated
 // transcendental is involved: both are far below the 1/255 of an 8-bit output step and far
 // above single-precision rounding of these few operations.
+#include "effect/VIVI_Dravik.h"
 #include "fx/ShaderAssembly.h"
 #include "host/HeadlessGLContext.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -25,23 +28,13 @@
 
 namespace
 {
-// What the kit's header gives every fragment program, in its order; of the parameter
-// uniforms only those the library reads.
-const char* const kKitHeader =
-	"#version 410 core\n"
-	"out vec4 fragColor;\n"
-	"uniform vec2 resolution;\n"
-	"uniform float time;\n"
-	"uniform float deltaTime;\n"
-	"uniform int frame;\n"
-	"uniform float bpm;\n"
-	"uniform float phase;\n"
-	"in vec2 i_uv;\n"
-	"uniform sampler2D inputTexture;\n"
-	"uniform float Inertia;\n"
-	"uniform float Scope;\n"
-	"uniform float Mask_Source;\n"
-	"uniform float Luma_Key;\n";
+// The kit's header in front of every fragment program, as the kit builds it for this
+// effect: version, output, standard uniforms and one uniform per parameter.
+const std::string& KitHeader()
+{
+	static const std::string header = VIVI_Dravik().CreateFragmentHeader();
+	return header;
+}
 
 // The kit's effect vertex program in miniature: one oversized triangle, i_uv scaled by maxUV.
 const char* const kVertexText =
@@ -70,6 +63,7 @@ enum Unit : GLint
 	kUnitMaskField = 1,
 	kUnitState = 2,
 	kUnitPre = 3,
+	kUnitPhysics = 4,
 };
 
 const float kResolution[ 2 ] = { 1920.0f, 1080.0f };
@@ -128,7 +122,7 @@ std::string WithLineNumbers( const std::string& text )
 // framework assembles an effect program.
 std::string FragmentText( const std::string& probeText )
 {
-	return std::string( kKitHeader ) + fx::GuardedMathsText() + "\n" +
+	return KitHeader() + fx::GuardedMathsText() + "\n" +
 	       fx::RewriteGuardedMaths( std::string( fx::LibraryText() ) + "\n" + kProbeUniforms + probeText );
 }
 
@@ -239,7 +233,11 @@ protected:
 	// Answers 0 and fills *log when the probe text does not build.
 	static GLuint BuildProgram( const std::string& probeText, std::string* log )
 	{
-		std::string fragmentText = FragmentText( probeText );
+		return BuildFragment( FragmentText( probeText ), log );
+	}
+
+	static GLuint BuildFragment( const std::string& fragmentText, std::string* log )
+	{
 		GLuint vertex = CompileStage( GL_VERTEX_SHADER, kVertexText, log );
 		GLuint fragment = vertex ? CompileStage( GL_FRAGMENT_SHADER, fragmentText, log ) : 0;
 		GLuint program = 0;
@@ -283,9 +281,16 @@ protected:
 	static std::vector< float > Run( const std::string& probeText, int width, int height,
 		const MaskSettings& mask = { 1.0f, 0.0f, 0.5f }, GLuint maskField = 0 )
 	{
+		return Draw( FragmentText( probeText ), width, height, mask, maskField );
+	}
+
+	// Run for a whole fragment text, with a physics field and an Inertia of the caller's.
+	static std::vector< float > Draw( const std::string& fragmentText, int width, int height, const MaskSettings& mask,
+		GLuint maskField, GLuint physField = 0, float inertia = 1.0f )
+	{
 		std::vector< float > texels;
 		std::string log;
-		GLuint program = BuildProgram( probeText, &log );
+		GLuint program = BuildFragment( fragmentText, &log );
 		EXPECT_NE( program, 0u ) << log;
 		if( !program )
 			return texels;
@@ -305,7 +310,7 @@ protected:
 		glUniform2f( glGetUniformLocation( program, "maxUV" ), kMaxUV[ 0 ], kMaxUV[ 1 ] );
 		glUniform2f( glGetUniformLocation( program, "fieldTexel" ), 1.0f / 480.0f, 1.0f / 270.0f );
 		SetFloat( program, "time", 3.25f );
-		SetFloat( program, "Inertia", 1.0f );
+		SetFloat( program, "Inertia", inertia );
 		SetFloat( program, "Scope", mask.scope );
 		SetFloat( program, "Mask_Source", mask.maskSource );
 		SetFloat( program, "Luma_Key", mask.lumaKey );
@@ -317,12 +322,14 @@ protected:
 		glUniform1i( glGetUniformLocation( program, "maskField" ), kUnitMaskField );
 		glUniform1i( glGetUniformLocation( program, "stateTex" ), kUnitState );
 		glUniform1i( glGetUniformLocation( program, "preTex" ), kUnitPre );
+		glUniform1i( glGetUniformLocation( program, "physField" ), kUnitPhysics );
 
 		const std::pair< GLint, GLuint > bindings[] = {
 			{ kUnitInput, inputTexture_ },
 			{ kUnitMaskField, maskField ? maskField : steppedField_ },
 			{ kUnitState, stateTexture_ },
 			{ kUnitPre, preTexture_ },
+			{ kUnitPhysics, physField },
 		};
 		for( const auto& binding : bindings )
 		{
@@ -620,3 +627,116 @@ TEST_F( GlslLibraryTest, CallsWithoutAGuardedFormDoNotCompile )
 	}
 }
 } // namespace
+
+// The framework's main on a small output takes the inertia displacement in place: nine taps
+// on a golden-angle disc of radius 0.04 picture heights, round on screen, then no more than
+// 0.02 in length and nothing below 0.0015. An effect that draws its displaced coordinate
+// shows what the main applied, on physics fields planted here.
+TEST_F( GlslLibraryTest, SmallOutputsTakeTheInertiaDisplacementFromANineTapDisc )
+{
+	using Displacement = std::array< float, 2 >;
+	struct PlantedCase
+	{
+		const char* what;
+		float inertia;
+		Displacement ( *field )( float u, float v );
+		float applied; // the length of the displacement every pixel gets; negative where it varies
+	};
+	const PlantedCase cases[] = {
+		// Waves about as long as the disc is wide (20 across, 12 up): every tap's place and
+		// weight changes the average, on both axes.
+		{ "waves about as long as the disc is wide", 1.0f,
+			[]( float u, float v ) { return Displacement{ { 0.012f * std::sin( 125.66371f * u ), 0.01f * std::cos( 75.398224f * v ) } }; },
+			-1.0f },
+		// Every length from none through the jitter band and the limit to 0.1.
+		{ "a length growing from 0 to 0.1 across the picture, Inertia 1.5", 1.5f,
+			[]( float u, float ) { return Displacement{ { 0.08f * u, -0.06f * u } }; }, -1.0f },
+		{ "0.1 stored, Inertia 2: 0.02 x Inertia applied", 2.0f, []( float, float ) { return Displacement{ { 0.08f, -0.06f } }; }, 0.04f },
+		{ "a length of 0.0014: none applied", 1.0f, []( float, float ) { return Displacement{ { 0.001f, -0.001f } }; }, 0.0f },
+		{ "a length of 0.0028: part applied", 1.0f, []( float, float ) { return Displacement{ { 0.002f, 0.002f } }; }, -1.0f },
+	};
+	const int kFieldWidth = 480;
+	const int kFieldHeight = 270;
+	const int width = 160;
+	const int height = 90;
+	fx::AssemblyFlags flags;
+	flags.genericInertia = true;
+	const std::string text =
+		KitHeader() + fx::AssembleMainText( "void main()\n{\n\tfragColor = vec4( fxUV - fxUV0, 0.0, 1.0 );\n}\n", flags );
+
+	for( const PlantedCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		std::vector< float > texels;
+		for( int y = 0; y < kFieldHeight; ++y )
+			for( int x = 0; x < kFieldWidth; ++x )
+			{
+				const Displacement d = c.field( ( x + 0.5f ) / kFieldWidth, ( y + 0.5f ) / kFieldHeight );
+				texels.insert( texels.end(), { 0.0f, 0.0f, d[ 0 ], d[ 1 ] } );
+			}
+		// Filtered as the physics field is.
+		const GLuint physField = MakeTexture( kFieldWidth, kFieldHeight, texels );
+		glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
+		glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
+		glBindTexture( GL_TEXTURE_2D, 0 );
+		const std::vector< float > out = Draw( text, width, height, { 1.0f, 0.0f, 0.5f }, 0, physField, c.inertia );
+		glDeleteTextures( 1, &physField );
+		ASSERT_EQ( out.size(), size_t( width ) * height * 4 );
+
+		auto stored = [ & ]( float u, float v, int axis ) {
+			const float x = std::min( 1.0f, std::max( 0.0f, u ) ) * kFieldWidth - 0.5f;
+			const float y = std::min( 1.0f, std::max( 0.0f, v ) ) * kFieldHeight - 0.5f;
+			const int x0 = int( std::floor( x ) );
+			const int y0 = int( std::floor( y ) );
+			const float fx = x - float( x0 );
+			const float fy = y - float( y0 );
+			auto texel = [ & ]( int tx, int ty ) {
+				tx = std::min( kFieldWidth - 1, std::max( 0, tx ) );
+				ty = std::min( kFieldHeight - 1, std::max( 0, ty ) );
+				return texels[ ( size_t( ty ) * kFieldWidth + size_t( tx ) ) * 4 + 2 + size_t( axis ) ];
+			};
+			return ( texel( x0, y0 ) * ( 1 - fx ) + texel( x0 + 1, y0 ) * fx ) * ( 1 - fy ) +
+			       ( texel( x0, y0 + 1 ) * ( 1 - fx ) + texel( x0 + 1, y0 + 1 ) * fx ) * fy;
+		};
+		const float aspectYX = kResolution[ 1 ] / kResolution[ 0 ];
+		float worst = 0.0f;
+		float shortest = 1.0f;
+		float longest = 0.0f;
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				const float u = ( x + 0.5f ) / width;
+				const float v = ( y + 0.5f ) / height;
+				float sum[ 2 ] = { 0.0f, 0.0f };
+				for( int k = 0; k < 9; ++k )
+				{
+					const float angle = 2.39996f * float( k );
+					const float radius = k == 0 ? 0.0f : 0.04f * std::sqrt( float( k ) / 8.0f );
+					const float weight = k == 0 ? 2.0f : 1.0f;
+					for( int axis = 0; axis < 2; ++axis )
+						sum[ axis ] += weight * stored( u + std::cos( angle ) * radius * aspectYX, v + std::sin( angle ) * radius, axis );
+				}
+				float dm[ 2 ] = { sum[ 0 ] / 10.0f, sum[ 1 ] / 10.0f };
+				const float length = std::hypot( dm[ 0 ], dm[ 1 ] );
+				const float scale = ( length > 0.02f ? 0.02f / length : 1.0f ) * Smoothstep( 0.0015f, 0.005f, length );
+				const float* got = &out[ ( size_t( y ) * width + size_t( x ) ) * 4 ];
+				for( int axis = 0; axis < 2; ++axis )
+					worst = std::max( worst, std::fabs( got[ axis ] - ( -dm[ axis ] * scale * c.inertia * kMaxUV[ axis ] ) ) );
+				const float applied = std::hypot( got[ 0 ] / kMaxUV[ 0 ], got[ 1 ] / kMaxUV[ 1 ] );
+				shortest = std::min( shortest, applied );
+				longest = std::max( longest, applied );
+			}
+		}
+		// llvmpipe filters float textures in float (seen: within 1e-7 of the model); 2e-5
+		// leaves room for a driver's 8-bit filter weights and is still far below what a tap
+		// moved by a twentieth of the radius changes here.
+		EXPECT_LT( worst, 2e-5f );
+		EXPECT_LE( longest, 0.02f * c.inertia + 1e-6f );
+		if( c.applied >= 0.0f )
+		{
+			EXPECT_NEAR( shortest, c.applied, 1e-6f );
+			EXPECT_NEAR( longest, c.applied, 1e-6f );
+		}
+	}
+}

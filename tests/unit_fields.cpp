@@ -1,6 +1,6 @@
 // Pure rules of the analysis stage: the field size, the physics clock, the mask mode and the
 // temporal blend floor. Hosts send anything, so the tables include values no UI would.
-#include "fields/AnalysisFields.h"
+#include "fields/MaskField.h"
 #include "fields/FieldSize.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST( MaskMode, FullFrameUnlessTheScopeIsPerson )
 		{ -3.0f, 1.0f, 0.0f },
 	};
 	for( const Case& c : cases )
-		EXPECT_EQ( fields::AnalysisFields::MaskMode( c.maskSource, c.scope ), c.mode ) << c.maskSource << ", " << c.scope;
+		EXPECT_EQ( fields::MaskField::MaskMode( c.maskSource, c.scope ), c.mode ) << c.maskSource << ", " << c.scope;
 }
 
 TEST( BlendFloor, IsFrameRateIndependentAndAlwaysInRange )
@@ -105,7 +105,7 @@ TEST( BlendFloor, IsFrameRateIndependentAndAlwaysInRange )
 	};
 	for( const Case& c : cases )
 	{
-		const float floor = fields::AnalysisFields::BlendFloor( c.edgeSmooth, c.dt );
+		const float floor = fields::MaskField::BlendFloor( c.edgeSmooth, c.dt );
 		EXPECT_NEAR( floor, c.floor, 1e-5f ) << c.edgeSmooth << ", " << c.dt;
 		EXPECT_TRUE( floor >= 0.0f && floor <= 1.0f );
 	}

@@ -1,12 +1,23 @@
 // The text work that turns an effect's GLSL into the framework's programs.
 #include "fx/ShaderAssembly.h"
 
+#include "GlslSources.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace
 {
+// A fixed text as the assembly joins it: the .glsl file without its closing line breaks.
+std::string Trimmed( const char* text )
+{
+	std::string out( text );
+	while( !out.empty() && ( out.back() == '\n' || out.back() == '\r' ) )
+		out.pop_back();
+	return out;
+}
+
 struct RewriteCase
 {
 	const char* input;
@@ -48,9 +59,8 @@ TEST( MainAssembly, OrdersTheFixedTextsAndEditsTheEffect )
 	const std::string text = fx::AssembleMainText( effect, flags );
 
 	// The flag block comes first and the declarations follow it directly.
-	const std::string expectedStart = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n"
-	                                  "vec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\nuniform sampler2D inertiaField;\n"
-	                                  "uniform float fxInertiaPre;\n";
+	const std::string expectedStart = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n" +
+	                                  Trimmed( kGlsl_main_declarations ) + "\n";
 	ASSERT_EQ( text.compare( 0, expectedStart.size(), expectedStart ), 0 ) << text.substr( 0, 300 );
 
 	// Guarded maths, then the library, then the effect, then the wrapper main.
@@ -68,8 +78,11 @@ TEST( MainAssembly, OrdersTheFixedTextsAndEditsTheEffect )
 	EXPECT_NE( effectPart.find( "vec2 p = fxUV;" ), std::string::npos );
 	EXPECT_NE( effectPart.find( "fxPow( fxUV.x, 2.0 )" ), std::string::npos );
 	EXPECT_NE( text.find( "void main() {}" ), std::string::npos );
-	// The wrapper keeps its own i_uv.
-	EXPECT_NE( text.find( "vec2 uv0 = i_uv / maxUV;" ), std::string::npos );
+	// The wrapper closes the text whole, its own i_uv untouched; only the guarded maths
+	// rewrite reaches it.
+	const std::string wrapperText = fx::RewriteGuardedMaths( kGlsl_wrapper_main );
+	ASSERT_GE( text.size(), wrapperText.size() );
+	EXPECT_EQ( text.substr( text.size() - wrapperText.size() ), wrapperText );
 }
 
 TEST( MainAssembly, FlagBlockFollowsTheFlags )
@@ -87,18 +100,16 @@ TEST( VariantAssembly, StateAndPreKeepTheEffectsCoordinate )
 	                           "void main() { fragColor = vec4( 1.0 ); }\n";
 	const std::string state = fx::AssembleStateText( effect );
 	const std::string pre = fx::AssemblePreText( effect );
-	EXPECT_EQ( state.rfind( "#define FX_STATE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0 ), 0u );
-	EXPECT_EQ( pre.rfind( "#define FX_PRE 1\nvec2 fxUV;\nvec2 fxUV0;\nuniform sampler2D revealField;\n", 0 ), 0u );
+	EXPECT_EQ( state.rfind( Trimmed( kGlsl_state_head ) + "\n", 0 ), 0u );
+	EXPECT_EQ( pre.rfind( Trimmed( kGlsl_pre_head ) + "\n", 0 ), 0u );
 	for( const std::string* text : { &state, &pre } )
 	{
 		EXPECT_NE( text->find( "return vec4( i_uv, 0.0, 1.0 );" ), std::string::npos );
 		EXPECT_NE( text->find( "void fxUnusedMainOrv()" ), std::string::npos );
 		EXPECT_NE( text->find( "fxSqrt( uv.x )" ), std::string::npos );
 	}
-	EXPECT_NE( state.find( "\nvoid main() { fragColor = clamp( fxState( i_uv / maxUV ), vec4( 0.0 ), vec4( 65000.0 ) ); }" ),
-	           std::string::npos );
-	EXPECT_NE( pre.find( "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }" ),
-	           std::string::npos );
+	EXPECT_NE( state.find( "\n" + Trimmed( kGlsl_state_main ) ), std::string::npos );
+	EXPECT_NE( pre.find( "\n" + Trimmed( kGlsl_pre_main ) ), std::string::npos );
 }
 
 TEST( TextReplacement, FirstAndAll )

@@ -8,18 +8,15 @@
 in vec2 uv;
 out vec4 fragColor;
 
-uniform sampler2D curTex;   // the signal now, as dot( texel, curWeights )
-uniform sampler2D prevTex;  // the signal one frame ago, as dot( texel, prevWeights )
-uniform sampler2D priorTex; // the coarser level's flow: rg uv per second
-uniform vec4 curWeights;
-uniform vec4 prevWeights;
+uniform sampler2D signalTex; // this level: r the signal now, g one frame ago
+uniform sampler2D priorTex;  // the coarser level's flow: rg uv per second
 uniform vec2 texel;      // this level's texel in uv
 uniform float dt;
 uniform float usePrior;  // 0 at the coarsest level, which has nothing to start from
 
 float Signal( vec2 q )
 {
-	return dot( texture( curTex, q ), curWeights );
+	return texture( signalTex, q ).r;
 }
 
 void main()
@@ -31,6 +28,6 @@ void main()
 	               ( Signal( uv + vec2( 0.0, e.y ) ) - Signal( uv - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
 	vec2 shift = ( usePrior > 0.5 ? texture( priorTex, uv ).rg : vec2( 0.0 ) ) * h;
 	float now = Signal( uv );
-	float t = ( now - dot( texture( prevTex, uv - shift ), prevWeights ) ) / h;
+	float t = ( now - texture( signalTex, uv - shift ).g ) / h;
 	fragColor = vec4( g, t, now );
 }

@@ -36,12 +36,14 @@ void main()
 	vec2 flow = flowTexel.rg;
 	float wf = clamp( flowTexel.b, 0.0, 1.0 ) * warm;
 
-	// The velocity and the spring belong to the part of the body that is here now, which
-	// was at `from` a frame ago: a body that crosses several texels a frame takes them along
-	// instead of leaving them behind and meeting springs at rest.
+	vec4 Pp = texture( physTex, uv );
+	vec4 Vp = texture( physVTex, uv );
+	// The body velocity belongs to the part of the body that is here now, which was at
+	// `from` a frame ago: a body that crosses several texels a frame carries its velocity
+	// along instead of entering texels at rest. (The spring stays with its texel: its drive
+	// is the change of the velocity there.)
 	vec2 from = uv - flow * wf * h;
-	vec4 Pp = texture( physTex, from );
-	vec4 Vp = texture( physVTex, from );
+	vec2 carried = texture( physTex, from ).rg;
 
 	// Neighbours inside the body count more, so a limb moves as a whole.
 	vec2 nbr = vec2( 0.0 );
@@ -59,7 +61,7 @@ void main()
 	// Inside the body the velocity fades with a time constant of 2/3 s, in empty space 1/4 s.
 	float inside = smoothstep( 0.3, 0.7, F.g );
 	float keep = exp( -h * mix( 4.0, 1.5, inside ) );
-	vec2 vel = mix( mix( nbr, Pp.rg, 0.35 ) * keep, flow, 0.6 * wf ) * warm;
+	vec2 vel = mix( mix( nbr, carried, 0.35 ) * keep, flow, 0.6 * wf ) * warm;
 
 	vec2 acc = clamp( ( vel - Pp.rg ) / h, -6.0, 6.0 );
 

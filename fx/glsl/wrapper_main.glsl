@@ -45,8 +45,11 @@ void main()
 #if FX_MOTION_REVEAL
 	if( Motion_Mode > 0.5 && Motion > 0.001 )
 	{
+		// A host may send Motion above 1: the weight stays within the two pictures, and
+		// the mix is guarded again, as it comes after the effect's own final guard.
 		float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
-		fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
+		float weight = clamp( mix( 1.0, mv, min( Motion, 1.0 ) ), 0.0, 1.0 );
+		fragColor = safePM( mix( srcPM( uv0 ), fragColor, weight ) );
 	}
 #endif
 #if FX_BRAND

@@ -65,6 +65,8 @@ protected:
 	static void TearDownTestSuite();
 	void SetUp() override;
 	void TearDown() override;
+	// Makes the suite's context current again (after a test drew in a context of its own).
+	static bool MakeSuiteContextCurrent() { return context_ && context_->MakeCurrent(); }
 
 private:
 	static host::HeadlessGLContext* context_;

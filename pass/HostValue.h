@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace fields
+namespace pass
 {
 // `value` clamped to lo..hi; `fallback` when it is NaN (infinities clamp to the bounds).
 inline float ClampedOr( float value, float lo, float hi, float fallback )
@@ -14,4 +14,4 @@ inline float ClampedOr( float value, float lo, float hi, float fallback )
 		return fallback;
 	return std::min( hi, std::max( lo, value ) );
 }
-} // namespace fields
+} // namespace pass

@@ -1,6 +1,10 @@
-#include "fx/PassDraw.h"
+#include "pass/PassDraw.h"
 
-namespace fx
+#include "platform/Platform.h"
+
+#include <cstdio>
+
+namespace pass
 {
 ScopedPassTextures::ScopedPassTextures( ffglex::FFGLShader& program, std::initializer_list< PassTexture > inputs )
 {
@@ -36,4 +40,22 @@ ScopedPassTextures::~ScopedPassTextures()
 	}
 	glActiveTexture( static_cast< GLenum >( previousActive_ ) );
 }
-} // namespace fx
+
+void CheckPassErrors( const char* passName )
+{
+#ifndef NDEBUG
+	// A lost context may keep answering an error: look at a few only.
+	for( int i = 0; i < 8; ++i )
+	{
+		const GLenum error = glGetError();
+		if( error == GL_NO_ERROR )
+			break;
+		char message[ 128 ];
+		std::snprintf( message, sizeof( message ), "pass \"%s\": GL error 0x%04X", passName ? passName : "?", error );
+		platform::DebugMessage( message );
+	}
+#else
+	( void )passName;
+#endif
+}
+} // namespace pass

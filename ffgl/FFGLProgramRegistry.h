@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace fx
+namespace ffglex
 {
 struct ProgramSources
 {
@@ -16,6 +16,8 @@ struct ProgramSources
 	std::string geometry;
 	std::string fragment;
 	std::vector< std::string > feedbackOutputs;
+	// The pass the program serves, named in every message about it; not part of the key.
+	const char* label = nullptr;
 };
 
 class ProgramRegistry
@@ -36,4 +38,4 @@ public:
 	// Compiles and links without the registry (answers 0 on failure, logged).
 	static GLuint Build( const ProgramSources& sources );
 };
-} // namespace fx
+} // namespace ffglex

@@ -1,4 +1,4 @@
-#include "fx/ProgramRegistry.h"
+#include "ffgl/FFGLProgramRegistry.h"
 
 #include "platform/Platform.h"
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-namespace fx
+namespace ffglex
 {
 namespace
 {
@@ -72,7 +72,13 @@ std::string ProgramLog( GLuint program )
 	return log;
 }
 
-GLuint CompileStage( GLenum stage, const std::string& source, const char* errorPrefix )
+// "<pass>: " in front of a message about a named pass's program.
+std::string PassPrefix( const char* label )
+{
+	return label && *label ? std::string( label ) + ": " : std::string();
+}
+
+GLuint CompileStage( GLenum stage, const std::string& source, const char* errorPrefix, const char* label )
 {
 	GLuint shader = glCreateShader( stage );
 	if( !shader )
@@ -84,7 +90,7 @@ GLuint CompileStage( GLenum stage, const std::string& source, const char* errorP
 	glGetShaderiv( shader, GL_COMPILE_STATUS, &compiled );
 	if( compiled != GL_TRUE )
 	{
-		std::string message = std::string( errorPrefix ) + ShaderLog( shader );
+		std::string message = PassPrefix( label ) + errorPrefix + ShaderLog( shader );
 		platform::DebugMessage( message.c_str() );
 		LogNumberedSource( source );
 		glDeleteShader( shader );
@@ -125,13 +131,13 @@ GLuint ProgramRegistry::Build( const ProgramSources& sources )
 		}
 	};
 
-	stages[ count ] = CompileStage( GL_VERTEX_SHADER, sources.vertex, "Vertex Shader error: " );
+	stages[ count ] = CompileStage( GL_VERTEX_SHADER, sources.vertex, "Vertex Shader error: ", sources.label );
 	if( !stages[ count ] )
 		return 0;
 	++count;
 	if( !sources.geometry.empty() )
 	{
-		stages[ count ] = CompileStage( GL_GEOMETRY_SHADER, sources.geometry, "Geometry Shader error: " );
+		stages[ count ] = CompileStage( GL_GEOMETRY_SHADER, sources.geometry, "Geometry Shader error: ", sources.label );
 		if( !stages[ count ] )
 		{
 			releaseStages( 0 );
@@ -141,7 +147,7 @@ GLuint ProgramRegistry::Build( const ProgramSources& sources )
 	}
 	if( !sources.fragment.empty() )
 	{
-		stages[ count ] = CompileStage( GL_FRAGMENT_SHADER, sources.fragment, "Fragment Shader error: " );
+		stages[ count ] = CompileStage( GL_FRAGMENT_SHADER, sources.fragment, "Fragment Shader error: ", sources.label );
 		if( !stages[ count ] )
 		{
 			releaseStages( 0 );
@@ -171,7 +177,7 @@ GLuint ProgramRegistry::Build( const ProgramSources& sources )
 	releaseStages( program );
 	if( linked != GL_TRUE )
 	{
-		std::string message = "Fragment Shader error: " + ProgramLog( program );
+		std::string message = PassPrefix( sources.label ) + "Fragment Shader error: " + ProgramLog( program );
 		platform::DebugMessage( message.c_str() );
 		glDeleteProgram( program );
 		return 0;
@@ -248,4 +254,4 @@ int ProgramRegistry::UserCount( GLuint program )
 	}
 	return 0;
 }
-} // namespace fx
+} // namespace ffglex

@@ -1,0 +1,46 @@
+// The input stabilisation: a copy of the host's input whose alpha is steadied over time, at
+// input resolution, when the subject mask is smoothed ("Person" with Edge_Smooth above
+// 0.001) or motion detection wants consecutive stabilised frames. It decides the frame's
+// current input.
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "fields/FieldSize.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+namespace fields
+{
+class InputStabiliser : public pass::Subsystem
+{
+public:
+	InputStabiliser();
+
+	pass::ProgramSlot& Program() { return program_; }
+
+	// The decision and, when it says so, the pass. Fills the frame's current input and the
+	// stabilised pair's part of its analysis results.
+	void Run( pass::FrameContext& frame ) override;
+	void Clean() override;
+
+	int WarmUp() const { return warmUp_; }
+
+private:
+	// A pair blends only once both of its targets have been written.
+	static const int kWarmUpFrames = 2;
+
+	bool EnsurePair( FieldSize size );
+	void ReleasePair();
+	GLuint Newest() const { return pair_[ index_ ].GetTextureHandle(); }
+
+	pass::ProgramSlot program_;
+	ffglex::FFGLFBO pair_[ 2 ];
+	FieldSize size_;
+	int index_ = 0;
+	int warmUp_ = kWarmUpFrames;
+	// The pass ran on the previous frame.
+	bool ranBefore_ = false;
+	// The pair was created again by this frame's EnsurePair.
+	bool recreated_ = false;
+};
+} // namespace fields

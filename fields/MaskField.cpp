@@ -1,0 +1,130 @@
+#include "fields/MaskField.h"
+
+#include "GlslSources.h"
+#include "pass/HostValue.h"
+#include "pass/PassDraw.h"
+
+#include <cmath>
+
+namespace fields
+{
+namespace
+{
+const float kEdgeSmoothOff = 0.001f;
+} // namespace
+
+MaskField::MaskField() :
+	maskProgram_( "mask", kGlsl_quad_vertex, kGlsl_field_mask ),
+	blurProgram_( "blur", kGlsl_quad_vertex, kGlsl_field_blur ),
+	smoothProgram_( "smooth", kGlsl_quad_vertex, kGlsl_field_smooth )
+{
+}
+
+float MaskField::MaskMode( float maskSource, float scope )
+{
+	if( !( scope >= 0.5f ) )
+		return 2.0f;
+	return pass::ClampedOr( maskSource, 0.0f, 2.0f, 0.0f );
+}
+
+float MaskField::BlendFloor( float edgeSmooth, float previousDt )
+{
+	const float base = pass::ClampedOr( 0.9f * edgeSmooth, 0.0f, 1.0f, 0.0f );
+	float exponent = 60.0f * previousDt;
+	if( !( exponent > 0.0f ) || !std::isfinite( exponent ) )
+		exponent = 1.0f;
+	return 1.0f - std::pow( base, exponent );
+}
+
+bool MaskField::EnsureTargets( const pass::FrameContext& frame )
+{
+	const FieldSize size = frame.field;
+	if( size == size_ && rawField_.IsValid() && blurScratch_.IsValid() )
+		return true;
+	ReleaseTargets();
+	const bool created = rawField_.Create( size.width, size.height, GL_RGBA16F, {}, "mask" ) &&
+	                     blurScratch_.Create( size.width, size.height, GL_RGBA16F, {}, "blur" ) &&
+	                     pair_[ 0 ].Create( size.width, size.height, GL_RGBA16F, {}, "smooth" ) &&
+	                     pair_[ 1 ].Create( size.width, size.height, GL_RGBA16F, {}, "smooth" );
+	if( !created )
+	{
+		ReleaseTargets();
+		return false;
+	}
+	size_ = size;
+	warmUp_ = kWarmUpFrames;
+	return true;
+}
+
+void MaskField::Run( pass::FrameContext& frame )
+{
+	frame.analysis.maskField = NewestField();
+	if( !rawField_.IsValid() || !maskProgram_.IsReady() || !blurProgram_.IsReady() || !smoothProgram_.IsReady() )
+		return;
+	const ffglex::FFGLScreenQuad& quad = *frame.quad;
+	const float texelX = 1.0f / static_cast< float >( size_.width );
+	const float texelY = 1.0f / static_cast< float >( size_.height );
+	const float maxU = pass::ClampedOr( frame.maxUV[ 0 ], 0.0f, 1.0f, 1.0f );
+	const float maxV = pass::ClampedOr( frame.maxUV[ 1 ], 0.0f, 1.0f, 1.0f );
+	const float mode = pass::ClampedOr( frame.maskMode, 0.0f, 2.0f, 0.0f );
+
+	pass::DrawPass( rawField_, maskProgram_, quad, { { "inputTexture", frame.analysis.currentInput, 0 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "maxUV", maxU, maxV );
+		                program.Set( "fieldTexel", texelX, texelY );
+		                program.Set( "maskMode", mode );
+		                program.Set( "lumaKey", frame.lumaKey );
+	                } );
+	pass::DrawPass( blurScratch_, blurProgram_, quad, { { "src", rawField_.GetTextureHandle(), 0 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "dir", texelX, 0.0f );
+		                program.Set( "passIndex", 0.0f );
+	                } );
+	pass::DrawPass( rawField_, blurProgram_, quad, { { "src", blurScratch_.GetTextureHandle(), 0 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "dir", 0.0f, texelY );
+		                program.Set( "passIndex", 1.0f );
+	                } );
+
+	const float blendFloor = frame.settings.edgeSmooth > kEdgeSmoothOff ? pass::ClampedOr( frame.blendFloor, 0.0f, 1.0f, 1.0f ) : 1.0f;
+	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
+	pass::DrawPass( pair_[ 1 - index_ ], smoothProgram_, quad,
+	                { { "curTex", rawField_.GetTextureHandle(), 0 }, { "prevTex", NewestField(), 1 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "amin", blendFloor );
+		                program.Set( "warm", warm );
+	                } );
+	index_ = 1 - index_;
+	if( warmUp_ > 0 )
+		--warmUp_;
+	frame.analysis.maskField = NewestField();
+}
+
+void MaskField::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
+{
+	inputs.AddTexture( "maskField", NewestField(), pass::kUnitMask );
+}
+
+void MaskField::ReleaseTargets()
+{
+	rawField_.Release();
+	blurScratch_.Release();
+	pair_[ 0 ].Release();
+	pair_[ 1 ].Release();
+	size_ = FieldSize{};
+}
+
+void MaskField::Clean()
+{
+	ReleaseTargets();
+	maskProgram_.Release();
+	blurProgram_.Release();
+	smoothProgram_.Release();
+	index_ = 0;
+	warmUp_ = kWarmUpFrames;
+}
+} // namespace fields

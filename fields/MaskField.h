@@ -1,0 +1,54 @@
+// The subject mask at field size: the mask pass (alpha, luma key or full frame), a separable
+// blur into soft and wide channels, and the temporal smoothing into the mask field pair.
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "fields/FieldSize.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+namespace fields
+{
+class MaskField : public pass::Subsystem
+{
+public:
+	MaskField();
+
+	pass::ProgramSlot& MaskProgram() { return maskProgram_; }
+	pass::ProgramSlot& BlurProgram() { return blurProgram_; }
+	pass::ProgramSlot& SmoothProgram() { return smoothProgram_; }
+
+	// The mask pass's mode: the mask source (0 alpha, 1 luma key), or 2 (full frame) when
+	// the scope is not "Person".
+	static float MaskMode( float maskSource, float scope );
+	// The per-frame blend floor 1 - ( 0.9 * Edge_Smooth ) ^ ( 60 * dt ) of the temporal
+	// passes, for the physics step dt of the previous frame.
+	static float BlendFloor( float edgeSmooth, float previousDt );
+
+	// Raw field, blur scratch and the mask field pair at the frame's field size: created
+	// again when the size changed or a target is missing. False when a creation failed (the
+	// frame cannot go on); then nothing is left and the next frame tries again.
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// Mask pass, horizontal and vertical blur, field smoothing; publishes the newest field.
+	void Run( pass::FrameContext& frame ) override;
+	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void Clean() override;
+
+	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+
+private:
+	static const int kWarmUpFrames = 2;
+
+	void ReleaseTargets();
+
+	pass::ProgramSlot maskProgram_;
+	pass::ProgramSlot blurProgram_;
+	pass::ProgramSlot smoothProgram_;
+	ffglex::FFGLFBO rawField_;
+	ffglex::FFGLFBO blurScratch_;
+	ffglex::FFGLFBO pair_[ 2 ];
+	FieldSize size_;
+	int index_ = 0;
+	int warmUp_ = kWarmUpFrames;
+};
+} // namespace fields

@@ -1,0 +1,40 @@
+// The motion field at field size: raw luma change of this frame and a fading history, every
+// frame while the effect leaves the motion controls to the framework, whatever "Motion_Mode"
+// says (effects read it through motionAt, the debris through motionTex).
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "fields/FieldSize.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+namespace fields
+{
+class MotionField : public pass::Subsystem
+{
+public:
+	MotionField();
+
+	pass::ProgramSlot& Program() { return program_; }
+
+	// The pair at the frame's field size, cleared; nothing without the motion controls.
+	// False when a creation failed (the frame cannot go on).
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	void Run( pass::FrameContext& frame ) override;
+	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void Clean() override;
+
+	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+
+private:
+	static const int kWarmUpFrames = 2;
+
+	void ReleaseTargets();
+
+	pass::ProgramSlot program_;
+	ffglex::FFGLFBO pair_[ 2 ];
+	FieldSize size_;
+	int index_ = 0;
+	int warmUp_ = 0;
+};
+} // namespace fields

@@ -1,0 +1,103 @@
+#include "fields/Reveal.h"
+
+#include "GlslSources.h"
+#include "pass/PassDraw.h"
+
+namespace fields
+{
+Reveal::Reveal() : program_( "reveal", kGlsl_quad_vertex, kGlsl_reveal ) {}
+
+bool Reveal::EnsureTargets( const pass::FrameContext& frame )
+{
+	if( !frame.settings.motionParams || black_.IsValid() )
+		return true;
+	if( !black_.Create( 1, 1, GL_RGBA8, {}, "reveal" ) )
+		return true; // unit 6 then holds whatever the host left; the frame goes on
+	black_.Clear();
+	return true;
+}
+
+void Reveal::Run( pass::FrameContext& frame )
+{
+	ran_ = false;
+	const pass::AnalysisResults& analysis = frame.analysis;
+	// The stabilisation's decision starts the history again: after frames without it, or
+	// when motion detection switches on.
+	if( analysis.stabiliseRestarted || ( frame.motionActive && !activeBefore_ ) )
+		warmUp_ = kWarmUpFrames;
+	activeBefore_ = analysis.stabiliseWanted && frame.motionActive;
+	// A new stabilised size: the reveal pair follows it on the next active frame.
+	if( analysis.stabilisedRecreated )
+	{
+		ReleasePair();
+		warmUp_ = kWarmUpFrames;
+	}
+	if( !frame.motionActive || !analysis.stabiliseRan )
+		return;
+	if( !program_.EnsureBuilt() || !EnsurePair( analysis.stabilisedSize ) )
+		return;
+
+	const float warm = warmUp_ <= 0 && analysis.stabiliseWarm ? 1.0f : 0.0f;
+	const float texelX = 1.0f / static_cast< float >( size_.width );
+	const float texelY = 1.0f / static_cast< float >( size_.height );
+	const float threshold = 0.14f - 0.11f * frame.motionSens;
+	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
+	                { { "curTex", analysis.stabilisedNewest, 0 }, { "prevTex", analysis.stabilisedPrevious, 1 }, { "histTex", NewestField(), 2 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "texel", texelX, texelY );
+		                program.Set( "thr", threshold );
+		                program.Set( "decay", frame.motionDecay );
+		                program.Set( "warm", warm );
+	                } );
+	index_ = 1 - index_;
+	if( warmUp_ > 0 )
+		--warmUp_;
+	ran_ = true;
+}
+
+bool Reveal::EnsurePair( FieldSize size )
+{
+	if( pair_[ 0 ].IsValid() )
+		return true;
+	warmUp_ = kWarmUpFrames;
+	if( !pair_[ 0 ].Create( size.width, size.height, GL_RGBA8, {}, "reveal" ) ||
+	    !pair_[ 1 ].Create( size.width, size.height, GL_RGBA8, {}, "reveal" ) )
+	{
+		ReleasePair();
+		return false;
+	}
+	// Cleared, so the warm-up frames' history term never reads undefined memory.
+	pair_[ 0 ].Clear();
+	pair_[ 1 ].Clear();
+	size_ = size;
+	return true;
+}
+
+void Reveal::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
+{
+	if( !frame.settings.motionParams )
+		return;
+	const GLuint field = pair_[ 0 ].IsValid() ? NewestField() : black_.GetTextureHandle();
+	if( field )
+		inputs.AddTexture( "revealField", field, pass::kUnitReveal );
+}
+
+void Reveal::ReleasePair()
+{
+	pair_[ 0 ].Release();
+	pair_[ 1 ].Release();
+	size_ = FieldSize{};
+	index_ = 0;
+}
+
+void Reveal::Clean()
+{
+	ReleasePair();
+	black_.Release();
+	program_.Release();
+	warmUp_ = kWarmUpFrames;
+	activeBefore_ = false;
+	ran_ = false;
+}
+} // namespace fields

@@ -1,0 +1,51 @@
+// The reveal field at the stabilised input's size, while motion detection is active: where
+// consecutive stabilised frames changed, with a soft fading trail. The main program mixes
+// the effect with the source by it, so still areas show the source.
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "fields/FieldSize.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+namespace fields
+{
+class Reveal : public pass::Subsystem
+{
+public:
+	Reveal();
+
+	// Built on first need (never at Init).
+	pass::ProgramSlot& Program() { return program_; }
+
+	// The black field bound when no reveal field has been drawn yet: a still area then shows
+	// the source. Created once with the motion controls; false when that failed.
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// Runs right after the stabilisation.
+	void Run( pass::FrameContext& frame ) override;
+	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void Clean() override;
+
+	int WarmUp() const { return warmUp_; }
+	bool HasField() const { return pair_[ 0 ].IsValid(); }
+	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+	// The pass drew this frame.
+	bool RanThisFrame() const { return ran_; }
+
+private:
+	static const int kWarmUpFrames = 2;
+
+	bool EnsurePair( FieldSize size );
+	void ReleasePair();
+
+	pass::ProgramSlot program_;
+	ffglex::FFGLFBO pair_[ 2 ];
+	ffglex::FFGLFBO black_;
+	FieldSize size_;
+	int index_ = 0;
+	int warmUp_ = kWarmUpFrames;
+	// The stabilisation ran on the previous frame with motion detection active.
+	bool activeBefore_ = false;
+	bool ran_ = false;
+};
+} // namespace fields

@@ -1,0 +1,139 @@
+// What one frame derives once, before any pass runs, and what the analysis subsystems hand
+// on to later stages. The frame driver fills the first part at the start of the frame; each
+// subsystem reads it and writes only its own results. Plain data: no GL calls, no
+// allocation.
+#pragma once
+
+#include <GL/glew.h>
+
+namespace ffglex
+{
+class FFGLScreenQuad;
+}
+
+namespace pass
+{
+struct Size
+{
+	int width = 0;
+	int height = 0;
+};
+
+inline bool operator==( const Size& a, const Size& b )
+{
+	return a.width == b.width && a.height == b.height;
+}
+
+inline bool operator!=( const Size& a, const Size& b )
+{
+	return !( a == b );
+}
+
+// Every framework parameter as the host last sent it (an option parameter as the float that
+// holds its index), read once per frame. A parameter the effect did not get reads as the
+// framework's fixed fallback for it.
+struct FrameSettings
+{
+	// Present only when the effect left the motion controls to the framework.
+	bool motionParams = false;
+	float motionMode = 0.0f;
+	float motion = 0.0f;
+	float motionSens = 0.0f;
+	float motionDecay = 0.0f;
+	// Present only when the effect asked for the 3D step.
+	bool studio3DParam = false;
+	float studio3D = 0.0f;
+	float debris = 0.0f;
+	float collide = 0.0f;
+	float ground = 0.0f;
+	float material = 0.0f;
+	float edgeSmooth = 0.0f;
+	float inertia = 0.0f;
+	float scope = 0.0f;
+	float maskSource = 0.0f;
+	float lumaKey = 0.0f;
+	float renderScale = 0.0f;
+};
+
+// What the analysis subsystems produce, in the order they run.
+struct AnalysisResults
+{
+	// The texture every pass after the stabilisation binds as `inputTexture`: the newest
+	// stabilised input when the stabilisation ran this frame, else the host's.
+	GLuint currentInput = 0;
+	// The stabilisation decided to run this frame, and its pass drew (it may not when its
+	// targets cannot be created); its warm-up is over after this frame's pass.
+	bool stabiliseWanted = false;
+	bool stabiliseRan = false;
+	bool stabiliseWarm = false;
+	// The stabilised pair (newest, previous) and its size, when the stabilisation ran.
+	GLuint stabilisedNewest = 0;
+	GLuint stabilisedPrevious = 0;
+	Size stabilisedSize;
+	// The stabilised pair was created again this frame (targets that follow its size must
+	// follow), or the stabilisation started again after frames without it (histories that
+	// compare consecutive stabilised frames must warm up again).
+	bool stabilisedRecreated = false;
+	bool stabiliseRestarted = false;
+	GLuint maskField = 0;
+	// 0 when the effect has no framework motion controls.
+	GLuint motionField = 0;
+	// rg the body's flow in uv per second, b how far to trust it, at field size.
+	GLuint bodyFlow = 0;
+	GLuint physicsField = 0;
+	// 0 unless the large-output low-pass ran this frame.
+	GLuint inertiaField = 0;
+};
+
+struct FrameContext
+{
+	// The viewport and draw framebuffer the host set before the call.
+	GLint hostViewport[ 4 ] = {};
+	GLuint hostFramebuffer = 0;
+	// The instance's viewport size as stored at initialisation or resize.
+	Size viewport;
+	float renderScale = 1.0f;
+	Size working;
+	int unclampedWorkingHeight = 0;
+	Size field;
+	float fieldTexel[ 2 ] = { 0.0f, 0.0f };
+	bool genericInertia = false;
+	// Generic inertia on and more than 4,000,000 working pixels: the displacement is
+	// low-passed once per frame at field size instead of nine taps per output pixel.
+	bool largeOutput = false;
+
+	// The host's input: its texture, visible and allocated sizes, and the visible fraction.
+	GLuint hostInput = 0;
+	Size inputVisible;
+	Size inputAllocated;
+	float maxUV[ 2 ] = { 1.0f, 1.0f };
+
+	// The host's clock (seconds) and the physics step the previous frame took, the base of
+	// every per-frame factor of the passes that run before this frame's physics step.
+	double hostTime = 0.0;
+	float previousTimeStep = 1.0f / 60.0f;
+
+	FrameSettings settings;
+	// Derived from the settings: the mask pass's mode (0 alpha, 1 luma key, 2 full frame)
+	// and the temporal passes' blend floor for this frame.
+	float maskMode = 0.0f;
+	float blendFloor = 1.0f;
+	// The key the mask pass compares luma with: Luma_Key within -1..2 (beyond, the key
+	// keeps everything or nothing already), NaN reading as the parameter's default.
+	float lumaKey = 0.0f;
+	// Motion_Sens within 0..1 (NaN reading as its default), and the motion histories'
+	// per-frame factor: Motion_Decay within 0..0.999 (NaN: no trail) raised to 60 x the
+	// previous physics step, so a trail fades at the same speed in seconds at any rate.
+	float motionSens = 0.0f;
+	float motionDecay = 0.0f;
+	// Motion detection limits the effect to what moves ("Motion" mode, Motion above 0.001):
+	// it needs consecutive stabilised frames, so the stabilisation runs whatever the mask
+	// settings say.
+	bool motionActive = false;
+
+	// The full-target quad every pass draws.
+	const ffglex::FFGLScreenQuad* quad = nullptr;
+
+	AnalysisResults analysis;
+};
+} // namespace pass

@@ -1,0 +1,69 @@
+// The main pass's inputs: every subsystem appends the textures (and the few uniforms) it
+// gives the effect's program. Fixed capacity, no allocation.
+#pragma once
+
+#include "pass/PassDraw.h"
+
+#include <GL/glew.h>
+
+#include <cassert>
+#include <cstddef>
+
+namespace pass
+{
+// The texture units of the main pass; the effect's own inputs never use them.
+enum MainUnit : GLuint
+{
+	kUnitInput = 0,
+	kUnitMask = 1,
+	kUnitMotion = 3,
+	kUnitState = 4,
+	kUnitPhysics = 5,
+	kUnitReveal = 6,
+	kUnitPre = 8,
+	kUnitEcho0 = 9,
+	kUnitInertia = 15,
+};
+
+class MainInputs
+{
+public:
+	static const size_t kMaxTextures = 16;
+	static const size_t kMaxUniforms = 16;
+
+	struct Uniform
+	{
+		const char* name;
+		int components;
+		float values[ 4 ];
+	};
+
+	void AddTexture( const char* sampler, GLuint texture, GLuint unit )
+	{
+		assert( textureCount_ < kMaxTextures );
+		if( textureCount_ < kMaxTextures )
+			textures_[ textureCount_++ ] = PassTexture{ sampler, texture, unit };
+	}
+
+	void AddUniform( const char* name, float x ) { Add( name, 1, x, 0.0f, 0.0f, 0.0f ); }
+	void AddUniform( const char* name, float x, float y ) { Add( name, 2, x, y, 0.0f, 0.0f ); }
+
+	const PassTexture* Textures() const { return textures_; }
+	size_t TextureCount() const { return textureCount_; }
+	const Uniform* Uniforms() const { return uniforms_; }
+	size_t UniformCount() const { return uniformCount_; }
+
+private:
+	void Add( const char* name, int components, float x, float y, float z, float w )
+	{
+		assert( uniformCount_ < kMaxUniforms );
+		if( uniformCount_ < kMaxUniforms )
+			uniforms_[ uniformCount_++ ] = Uniform{ name, components, { x, y, z, w } };
+	}
+
+	PassTexture textures_[ kMaxTextures ] = {};
+	size_t textureCount_ = 0;
+	Uniform uniforms_[ kMaxUniforms ] = {};
+	size_t uniformCount_ = 0;
+};
+} // namespace pass
