@@ -5,6 +5,7 @@
 #include "fields/FieldSize.h"
 #include "fx/FrameStart.h"
 #include "fx/FrameworkParams.h"
+#include "host/DemoInput.h"
 #include "host/HeadlessGLContext.h"
 #include "platform/Platform.h"
 #include "support/PluginFixture.h"
@@ -1000,5 +1001,47 @@ TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 		const float cosine = ( velocityX * c.directionX + velocityY * c.directionY ) / std::max( magnitude, 1e-6f );
 		EXPECT_GT( cosine, std::cos( 15.0f * 3.14159265f / 180.0f ) ) << "(" << velocityX << ", " << velocityY << ")";
 	}
+}
+
+TEST_F( FieldsTest, AFastDancersSpringsTrailItsAcceleration )
+{
+	// The built-in dancer at six times its pace, 960 x 540 (a 480 x 270 field), 30 frames a
+	// second, Edge_Smooth and Inertia at their defaults. A cycle of the choreography takes
+	// 16 frames: the glide to the right speeds up over frames 16 to 18 and the glide back to
+	// the left over frames 24 to 26. The torso (the middle 30 texels of the field, 115 to
+	// 165 texels up, inside the body throughout the glide) must lag: its springs displaced
+	// against the acceleration, as the physics' own rule says, not in random directions.
+	viewportWidth_ = 960;
+	viewportHeight_ = 540;
+	const int width = 480;
+	const int height = 270;
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	settings.timeStep = 1.0 / 30.0;
+	std::vector< uint8_t > picture;
+	std::vector< float > torso;
+	for( int frame = 0; frame <= 27; ++frame )
+	{
+		host::RenderDemoFrame( frame, 960, 540, picture, 6.0f );
+		SetInput( 960, 540, picture );
+		Frame( settings );
+		const Texels physics = Read( stage_.Physics().NewestPhysicsField(), width, height );
+		float sum = 0.0f;
+		int count = 0;
+		for( int y = 115; y < 165; ++y )
+		{
+			for( int x = 225; x < 255; ++x )
+			{
+				sum += At( physics, width, x, y, 2 );
+				++count;
+			}
+		}
+		torso.push_back( sum / float( count ) );
+	}
+	// A quarter of the stored limit (0.08) at least: the whole torso leans the same way.
+	for( int frame = 17; frame <= 19; ++frame )
+		EXPECT_LT( torso[ size_t( frame ) ], -0.02f ) << "frame " << frame << ": trails to the left when it speeds up to the right";
+	for( int frame = 25; frame <= 27; ++frame )
+		EXPECT_GT( torso[ size_t( frame ) ], 0.02f ) << "frame " << frame << ": trails to the right when it speeds up to the left";
 }
 } // namespace
