@@ -450,8 +450,8 @@ int Run( const Options& options )
 		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish.\n"
 			"copy = the host drawing the input into its framebuffer; analysis = stab + fields, driven\n"
 			"directly from the framework's classes as the frame driver does.\n\n" );
-		std::printf( "%-10s %-21s %6s %10s %9s %7s %10s %9s %10s\n", "output", "working (scale)", "timed", "plugin ms", "copy ms",
-			"ratio", "field", "stab ms", "fields ms" );
+		std::printf( "%-10s %-21s %6s %10s %9s %7s %10s %9s %10s %12s\n", "output", "working (scale)", "timed", "plugin ms", "copy ms",
+			"ratio", "field", "stab ms", "fields ms", "fields/copy" );
 
 		PassThrough copy;
 		AnalysisStage analysis;
@@ -482,8 +482,9 @@ int Run( const Options& options )
 			std::snprintf( output, sizeof( output ), "%dx%d", size.width, size.height );
 			std::snprintf( workingText, sizeof( workingText ), "%dx%d (%.2f)", working.width, working.height, double( scale ) );
 			std::snprintf( fieldText, sizeof( fieldText ), "%dx%d", field.width, field.height );
-			std::printf( "%-10s %-21s %6d %10.1f %9.1f %7.1f %10s %9.1f %10.1f\n", output, workingText, frames, result.pluginMs, result.copyMs,
-				result.copyMs > 0.0 ? result.pluginMs / result.copyMs : 0.0, fieldText, result.stabMs, result.fieldsMs );
+			std::printf( "%-10s %-21s %6d %10.1f %9.1f %7.1f %10s %9.1f %10.1f %12.1f\n", output, workingText, frames, result.pluginMs,
+				result.copyMs, result.copyMs > 0.0 ? result.pluginMs / result.copyMs : 0.0, fieldText, result.stabMs, result.fieldsMs,
+				result.copyMs > 0.0 ? result.fieldsMs / result.copyMs : 0.0 );
 			std::fflush( stdout );
 			memoryNotes.push_back( std::string( output ) + ":\n" + result.memory );
 		}

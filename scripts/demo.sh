@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and renders the built-in demo through the plugin with the
 # headless host. Frames go to out/demo/ (or the folder given as the first argument), and the
-# same dance with "Motion" (the blocks only where the dancer moves) to its motion/ folder.
+# same dance with "Motion" (the blocks only where the dancer moves) to its motion/ folder,
+# and the dancer six times as fast, with default parameters, to its fast/ folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,3 +11,4 @@ out="${1:-out/demo}"
 "$build/host/ffhost" params "$build/OrvDravik.so"
 "$build/host/ffhost" render --out "$out" "$build/OrvDravik.so"
 "$build/host/ffhost" render --out "$out/motion" --param Motion_Mode=Motion "$build/OrvDravik.so"
+"$build/host/ffhost" render --out "$out/fast" --speed 6 "$build/OrvDravik.so"
