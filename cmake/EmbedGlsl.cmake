@@ -2,9 +2,10 @@
 # texts live in real .glsl files and still ship inside the plugin binary. A byte array
 # (rather than a string literal) keeps long texts within every compiler's literal limit.
 #
-# embed_glsl(<target> <out-dir> <file>...) adds the generated sources to <target> and
-# writes <out-dir>/GlslSources.h, which declares one `extern const char kGlsl_<stem>[]`
-# per file (<stem> is the file name without ".glsl"; stems must be unique).
+# embed_glsl(<target> <out-dir> [HEADER <name>] <file>...) adds the generated sources to
+# <target> and writes <out-dir>/<name> (GlslSources.h unless named), which declares one
+# `extern const char kGlsl_<stem>[]` per file (<stem> is the file name without ".glsl";
+# stems must be unique across every header a target sees).
 
 set(_EMBED_GLSL_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
@@ -19,9 +20,13 @@ if(EMBED_GLSL_RUN)
 endif()
 
 function(embed_glsl target outdir)
-  set(header "${outdir}/GlslSources.h")
+  cmake_parse_arguments(PARSE_ARGV 2 EMBED "" "HEADER" "")
+  if(NOT EMBED_HEADER)
+    set(EMBED_HEADER GlslSources.h)
+  endif()
+  set(header "${outdir}/${EMBED_HEADER}")
   set(decls "// Generated: the project's GLSL texts as NUL-terminated byte arrays.\n#pragma once\n")
-  foreach(src IN LISTS ARGN)
+  foreach(src IN LISTS EMBED_UNPARSED_ARGUMENTS)
     get_filename_component(stem "${src}" NAME_WE)
     string(MAKE_C_IDENTIFIER "${stem}" stem)
     set(sym "kGlsl_${stem}")

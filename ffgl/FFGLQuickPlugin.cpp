@@ -195,7 +195,7 @@ void Plugin::UpdateTime()
 	time_ = t;
 }
 
-void Plugin::SendDefaultUniforms( ffglex::FFGLShader& shader )
+void Plugin::SendDefaultUniforms( ffglex::FFGLShader& shader ) const
 {
 	shader.Set( "time", time_ );
 	shader.Set( "deltaTime", deltaTime_ );
@@ -205,7 +205,7 @@ void Plugin::SendDefaultUniforms( ffglex::FFGLShader& shader )
 	shader.Set( "phase", barPhase_ );
 }
 
-void Plugin::SendParams( ffglex::FFGLShader& shader )
+void Plugin::SendParams( ffglex::FFGLShader& shader ) const
 {
 	for( const auto& param : params_ )
 		shader.Set( param->GetName().c_str(), param->GetValue() );

@@ -45,8 +45,8 @@ public:
 	static std::string QuadVertexShader( bool scaleByMaxUV );
 
 	// The standard uniforms and every parameter's uniform into a bound program.
-	void SendDefaultUniforms( ffglex::FFGLShader& shader );
-	void SendParams( ffglex::FFGLShader& shader );
+	void SendDefaultUniforms( ffglex::FFGLShader& shader ) const;
+	void SendParams( ffglex::FFGLShader& shader ) const;
 
 	// A parameter by its exact name; empty when there is none.
 	std::shared_ptr< Param > GetParam( const char* name ) const;

@@ -10,6 +10,9 @@ class BeatClock
 public:
 	// The value of `beatClock` for this main pass.
 	float Advance( float barPhase );
+	// The value the passes before the main pass send: the bar count as the previous main
+	// pass left it, so on the frame where the phase wraps they see one bar less.
+	float BeforeMain( float barPhase ) const { return static_cast< float >( barCount_ ) + barPhase; }
 
 private:
 	int barCount_ = 0;

@@ -35,23 +35,67 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 		SetParamDisplayName( param->GetName(), displayName, false );
 	}
 
+	// An effect that declares "Delay" sets the echo interval with it.
+	echo_.UseDelayParameter( GetParam( "Delay" ) );
+
 	fx::AssemblyFlags flags;
 	flags.genericInertia = genericInertia_;
 	flags.make3D = want3D_;
 	flags.motionReveal = motionFeature_;
 	flags.brand = brand_;
 	SetFragmentShader( fx::AssembleMainText( fragmentText, flags ) );
-	if( stateOn_ )
+	// The variants are compiled like the main program: the kit's vertex program, and its
+	// header (every parameter is declared by now) in front of the text.
+	if( state_.IsOn() )
+	{
 		stateText_ = fx::AssembleStateText( fragmentText );
-	if( preOn_ )
+		state_.SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + stateText_ );
+	}
+	if( pre_.IsOn() )
+	{
 		preText_ = fx::AssemblePreText( fragmentText );
+		pre_.SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + preText_ );
+	}
+}
+
+void FXBase::EnableHistory( int frames, float scale, float interval )
+{
+	echo_.Enable( frames, scale, interval );
+}
+
+void FXBase::EnableState( int passes, float scale )
+{
+	state_.Enable( passes, scale );
+}
+
+void FXBase::EnablePre( float scale, long long pixelBudget, int fixedWidth, int fixedHeight )
+{
+	fx::PreSettings settings;
+	settings.scale = scale;
+	settings.budget = pixelBudget;
+	settings.fixedWidth = fixedWidth;
+	settings.fixedHeight = fixedHeight;
+	pre_.Enable( settings );
+}
+
+void FXBase::EffectUniformSource::Send( ffglex::FFGLShader& program ) const
+{
+	owner_.SendDefaultUniforms( program );
+	owner_.SendParams( program );
 }
 
 FFResult FXBase::Init()
 {
-	// The fixed programs, in order; the first failure fails the instantiation.
-	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-	const int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
+	// The fixed programs, in order; the first failure fails the instantiation. The memory
+	// passes' programs follow the analysis stage's.
+	pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms + 3 ] = {};
+	int count = analysis_.ListPrograms( motionFeature_, genericInertia_, programs );
+	if( state_.IsOn() )
+		programs[ count++ ] = &state_.Program();
+	if( pre_.IsOn() )
+		programs[ count++ ] = &pre_.Program();
+	if( echo_.IsOn() )
+		programs[ count++ ] = &echo_.CaptureProgram();
 	for( int i = 0; i < count; ++i )
 	{
 		if( !programs[ i ]->Build() )
@@ -63,6 +107,9 @@ FFResult FXBase::Init()
 void FXBase::Clean()
 {
 	analysis_.Clean();
+	echo_.Clean();
+	pre_.Clean();
+	state_.Clean();
 	output_.Clean();
 	perfLog_.Release();
 }
@@ -83,7 +130,9 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.genericInertia = genericInertia_;
 	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::MakeFrameContext( start );
+	frame.beatClockBeforeMain = beatClock_.BeforeMain( barPhase_ );
 	frame.quad = &quad_;
+	frame.effectUniforms = &effectUniforms_;
 	return frame;
 }
 
@@ -103,11 +152,16 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	analysis_.RunFieldStage( frame );
 	AfterAnalysis();
 
-	// Echo history, pre and state passes: this effect switches none of them on, but their
-	// segments still open so that the timing report keeps its columns.
+	// The memory passes run only for an effect that enabled them; their segments open
+	// anyway so that the timing report keeps its columns.
 	fx::OpenSegment( fx::kSegmentHistory );
+	echo_.Run( frame );
+
 	fx::OpenSegment( fx::kSegmentPre );
+	pre_.Run( frame );
+
 	fx::OpenSegment( fx::kSegmentState );
+	state_.Run( frame );
 
 	fx::OpenSegment( fx::kSegmentMain );
 	const ffglex::Framebuffer& target = output_.Begin( frame );
@@ -133,14 +187,22 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	pass::MainInputs inputs;
 	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );
 	analysis_.AddMainInputs( frame, inputs );
+	echo_.AddMainInputs( frame, inputs );
+	state_.AddMainInputs( frame, inputs );
+	pre_.AddMainInputs( frame, inputs );
 	pass::ScopedPassTextures textures( shader_, inputs.Textures(), inputs.TextureCount() );
 	for( size_t i = 0; i < inputs.UniformCount(); ++i )
 	{
 		const pass::MainInputs::Uniform& uniform = inputs.Uniforms()[ i ];
-		if( uniform.components == 2 )
-			shader_.Set( uniform.name, uniform.values[ 0 ], uniform.values[ 1 ] );
+		const float* v = uniform.values;
+		if( uniform.integer )
+			shader_.Set( uniform.name, static_cast< int >( v[ 0 ] ) );
+		else if( uniform.components == 4 )
+			shader_.Set( uniform.name, v[ 0 ], v[ 1 ], v[ 2 ], v[ 3 ] );
+		else if( uniform.components == 2 )
+			shader_.Set( uniform.name, v[ 0 ], v[ 1 ] );
 		else
-			shader_.Set( uniform.name, uniform.values[ 0 ] );
+			shader_.Set( uniform.name, v[ 0 ] );
 	}
 	shader_.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
 	shader_.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );

@@ -7,10 +7,15 @@
 #include "ffgl/FFGLQuickEffect.h"
 #include "fields/AnalysisStage.h"
 #include "fx/BeatClock.h"
+#include "fx/EchoHistory.h"
 #include "fx/FrameworkParams.h"
 #include "fx/MainOutput.h"
+#include "fx/MemorySizes.h"
 #include "fx/PerfLog.h"
+#include "fx/PrePass.h"
 #include "fx/ShaderAssembly.h"
+#include "fx/StateMemory.h"
+#include "pass/EffectUniforms.h"
 #include "pass/FrameContext.h"
 
 #include <string>
@@ -42,11 +47,32 @@ public:
 	const std::string& GetStateText() const { return stateText_; }
 	const std::string& GetPreText() const { return preText_; }
 
+	// The memory passes, for tests and diagnostics.
+	const fx::EchoHistory& Echo() const { return echo_; }
+	const fx::StateMemory& State() const { return state_; }
+	const fx::PrePass& Pre() const { return pre_; }
+
 protected:
 	// fragmentText: the effect's GLSL with an ordinary main. want3D asks for "Studio_3D" and
 	// the 3D step; materialRow is the debris row "Auto" stands for (clamped to 0..9);
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
+
+	// The memory features. An effect calls them in its constructor before SetupFramework,
+	// which assembles and later builds the programs they need.
+	// Echo history: `frames` past frames of the input (1 to 4; 0 or less: off) at `scale` of
+	// the host viewport, one captured every `interval` seconds of host time (an effect
+	// parameter named "Delay" overrides the interval). Read with echoAt, echoAge, echoCount.
+	void EnableHistory( int frames, float scale = 0.5f, float interval = 0.1f );
+	// State memory: `passes` runs of the effect's fxState( uv ) a frame (stateIter counts
+	// them) into a memory of `scale` times the host viewport that survives between frames.
+	// Read with stateAt, stateCell, stateTexel, stateDt.
+	void EnableState( int passes = 1, float scale = 1.0f );
+	// Pre pass: the effect's fxPre( uv ) once a frame into a smaller texture (`scale` of the
+	// working height, at least 720 rows when the output has them, at most `pixelBudget`
+	// pixels), or at a fixed size when `fixedWidth` is above 0. Read with preAt, preCell,
+	// preTexel.
+	void EnablePre( float scale = 0.5f, long long pixelBudget = fx::kDefaultPreBudget, int fixedWidth = 0, int fixedHeight = 0 );
 
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
@@ -60,12 +86,25 @@ private:
 	bool brand_ = false;
 	bool want3D_ = false;
 	int defaultMaterialRow_ = 0;
-	bool stateOn_ = false;
-	bool preOn_ = false;
 	std::string stateText_;
 	std::string preText_;
 
+	// The standard and parameter uniforms for programs made from the effect's text.
+	class EffectUniformSource : public pass::EffectUniforms
+	{
+	public:
+		explicit EffectUniformSource( const FXBase& owner ) : owner_( owner ) {}
+		void Send( ffglex::FFGLShader& program ) const override;
+
+	private:
+		const FXBase& owner_;
+	};
+
 	fields::AnalysisStage analysis_;
+	fx::EchoHistory echo_;
+	fx::PrePass pre_;
+	fx::StateMemory state_;
+	EffectUniformSource effectUniforms_{ *this };
 	fx::MainOutput output_;
 	fx::BeatClock beatClock_;
 	// The performance log's share of this instance (pass timing is process-wide).

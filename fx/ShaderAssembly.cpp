@@ -72,6 +72,12 @@ std::string AssembleVariant( const std::string& effectText, const char* head, co
 {
 	std::string edited = effectText;
 	ReplaceFirst( edited, "void main()", "void fxUnusedMainOrv()" );
+	// The same edit as in the main program: i_uv is the kit's input there and cannot be
+	// assigned, yet an effect may move its coordinate (in its main, which stays in this text
+	// under another name, or in a helper fxState and fxPre share). The variant's main sets
+	// fxUV and fxUV0 from the input before it calls the effect, so the effect's i_uv means
+	// the same writable coordinate in all three programs.
+	ReplaceAll( edited, "i_uv", "fxUV" );
 	std::string body = std::string( LibraryText() ) + edited + "\n" + WithoutTrailingBreaks( variantMain ) + "\n";
 	return WithoutTrailingBreaks( head ) + "\n" + GuardedMathsText() + RewriteGuardedMaths( body );
 }

@@ -31,7 +31,8 @@ std::string FlagBlock( const AssemblyFlags& flags );
 
 // The main fragment text (without the kit's header) for an effect text.
 std::string AssembleMainText( const std::string& effectText, const AssemblyFlags& flags );
-// The state and pre variants; the effect must define fxState(uv) / fxPre(uv).
+// The state and pre variants; the effect must define fxState(uv) / fxPre(uv). Its i_uv
+// reads fxUV here too, which the variant's main sets to the input coordinate.
 std::string AssembleStateText( const std::string& effectText );
 std::string AssemblePreText( const std::string& effectText );
 

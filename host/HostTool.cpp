@@ -538,6 +538,18 @@ bool ApplySetting( const host::PluginLibrary& plugin, FFInstanceID instance, con
 	return false;
 }
 
+bool HasParameter( const host::PluginLibrary& plugin, const std::string& name )
+{
+	const FFUInt32 count = plugin.GetNumParameters();
+	for( FFUInt32 index = 0; count != FF_FAIL && index < count; ++index )
+	{
+		const char* candidate = plugin.GetParameterName( index );
+		if( candidate && SameName( FieldText( candidate, 256 ), name ) )
+			return true;
+	}
+	return false;
+}
+
 bool ApplySettings( const host::PluginLibrary& plugin, FFInstanceID instance, const RenderOptions& options, std::string* error )
 {
 	std::string applied;
@@ -547,7 +559,9 @@ bool ApplySettings( const host::PluginLibrary& plugin, FFInstanceID instance, co
 		bool overridden = false;
 		for( const std::string& setting : options.settings )
 			overridden = overridden || SameName( setting.substr( 0, setting.find( '=' ) ), name );
-		if( overridden )
+		// The demo's settings are for the block-relief effect; another plugin (the test
+		// effects) renders the demo without them.
+		if( overridden || !HasParameter( plugin, name ) )
 			continue;
 		if( !ApplySetting( plugin, instance, demo.setting, &applied, error ) )
 			return false;

@@ -13,6 +13,8 @@ class FFGLScreenQuad;
 
 namespace pass
 {
+class EffectUniforms;
+
 struct Size
 {
 	int width = 0;
@@ -85,6 +87,15 @@ struct AnalysisResults
 	GLuint inertiaField = 0;
 };
 
+// What the memory passes hand on within the frame: the state passes read the pre pass's
+// output.
+struct MemoryResults
+{
+	// 0 unless the pre pass drew this frame.
+	GLuint preTexture = 0;
+	Size preSize;
+};
+
 struct FrameContext
 {
 	// The viewport and draw framebuffer the host set before the call.
@@ -131,9 +142,17 @@ struct FrameContext
 	// settings say.
 	bool motionActive = false;
 
+	// `beatClock` as the passes before the main pass send it: the bar count as the previous
+	// main pass left it, plus this frame's phase.
+	float beatClockBeforeMain = 0.0f;
+
 	// The full-target quad every pass draws.
 	const ffglex::FFGLScreenQuad* quad = nullptr;
+	// The standard uniforms and the effect's parameters, for passes that run programs made
+	// from the effect's own text.
+	const EffectUniforms* effectUniforms = nullptr;
 
 	AnalysisResults analysis;
+	MemoryResults memory;
 };
 } // namespace pass

@@ -17,10 +17,11 @@ enum MainUnit : GLuint
 	kUnitInput = 0,
 	kUnitMask = 1,
 	kUnitMotion = 3,
-	kUnitState = 4,
+	kUnitPre = 4,
 	kUnitPhysics = 5,
 	kUnitReveal = 6,
-	kUnitPre = 8,
+	kUnitState = 8,
+	// echoTex0 .. echoTex3 on 9 .. 12, newest first.
 	kUnitEcho0 = 9,
 	kUnitInertia = 15,
 };
@@ -31,10 +32,12 @@ public:
 	static const size_t kMaxTextures = 16;
 	static const size_t kMaxUniforms = 16;
 
+	// A float, vec2 or vec4 uniform, or an int one (`integer`, its value in values[ 0 ]).
 	struct Uniform
 	{
 		const char* name;
 		int components;
+		bool integer;
 		float values[ 4 ];
 	};
 
@@ -45,8 +48,11 @@ public:
 			textures_[ textureCount_++ ] = PassTexture{ sampler, texture, unit };
 	}
 
-	void AddUniform( const char* name, float x ) { Add( name, 1, x, 0.0f, 0.0f, 0.0f ); }
-	void AddUniform( const char* name, float x, float y ) { Add( name, 2, x, y, 0.0f, 0.0f ); }
+	void AddUniform( const char* name, float x ) { Add( name, 1, false, x, 0.0f, 0.0f, 0.0f ); }
+	void AddUniform( const char* name, float x, float y ) { Add( name, 2, false, x, y, 0.0f, 0.0f ); }
+	void AddUniform( const char* name, float x, float y, float z, float w ) { Add( name, 4, false, x, y, z, w ); }
+	// Counts small enough to travel exactly as a float.
+	void AddIntUniform( const char* name, int value ) { Add( name, 1, true, static_cast< float >( value ), 0.0f, 0.0f, 0.0f ); }
 
 	const PassTexture* Textures() const { return textures_; }
 	size_t TextureCount() const { return textureCount_; }
@@ -54,11 +60,11 @@ public:
 	size_t UniformCount() const { return uniformCount_; }
 
 private:
-	void Add( const char* name, int components, float x, float y, float z, float w )
+	void Add( const char* name, int components, bool integer, float x, float y, float z, float w )
 	{
 		assert( uniformCount_ < kMaxUniforms );
 		if( uniformCount_ < kMaxUniforms )
-			uniforms_[ uniformCount_++ ] = Uniform{ name, components, { x, y, z, w } };
+			uniforms_[ uniformCount_++ ] = Uniform{ name, components, integer, { x, y, z, w } };
 	}
 
 	PassTexture textures_[ kMaxTextures ] = {};

@@ -52,10 +52,11 @@ void CheckPassErrors( const char* passName );
 
 // Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one,
 // at its viewport). `setUniforms( program )` runs with the program in use. Nothing is drawn
-// when the target or the program is missing.
+// when the target or the program is missing. This form takes a list of inputs that a pass
+// assembles frame by frame (a fixed array, some inputs only on some frames).
 template< typename SetUniforms >
 void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
-               std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
+               const PassTexture* inputs, size_t inputCount, SetUniforms&& setUniforms )
 {
 	if( !target.IsValid() || !slot.IsReady() )
 		return;
@@ -65,11 +66,18 @@ void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffgle
 		const GLint* viewport = target.GetViewport();
 		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
-		ScopedPassTextures textures( program, inputs );
+		ScopedPassTextures textures( program, inputs, inputCount );
 		setUniforms( program );
 		quad.Draw();
 	}
 	CheckPassErrors( slot.Name() );
+}
+
+template< typename SetUniforms >
+void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+               std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
+{
+	DrawPass( target, slot, quad, inputs.begin(), inputs.size(), std::forward< SetUniforms >( setUniforms ) );
 }
 
 template< typename SetUniforms >

@@ -10,6 +10,12 @@ ProgramSlot::ProgramSlot( const char* passName, const char* vertexText, const ch
 	program_.SetLabel( passName );
 }
 
+void ProgramSlot::SetTexts( const char* vertexText, const char* fragmentText )
+{
+	vertexText_ = vertexText;
+	fragmentText_ = fragmentText;
+}
+
 bool ProgramSlot::Build()
 {
 	failed_ = !program_.Compile( vertexText_ ? vertexText_ : "", fragmentText_ ? fragmentText_ : "" );

@@ -17,6 +17,10 @@ public:
 	ProgramSlot( const ProgramSlot& ) = delete;
 	ProgramSlot& operator=( const ProgramSlot& ) = delete;
 
+	// For programs whose texts are assembled after the slot exists (the effect's state and
+	// pre variants); the same lifetime rule holds. Takes effect at the next build.
+	void SetTexts( const char* vertexText, const char* fragmentText );
+
 	// Compiles now (or takes the registry's program); false and the failed flag on failure.
 	bool Build();
 	// Builds on first need; false without trying again once a build failed.

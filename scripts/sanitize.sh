@@ -17,4 +17,4 @@ export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1"
 cd "$build"
 # check_exports reads the symbol table, which the sanitizer runtime changes.
-ctest --output-on-failure --timeout 900 -E '^check_exports$'
+ctest --output-on-failure --timeout 900 -E '^check_exports'

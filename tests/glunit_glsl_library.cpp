@@ -740,3 +740,40 @@ TEST_F( GlslLibraryTest, SmallOutputsTakeTheInertiaDisplacementFromANineTapDisc 
 		}
 	}
 }
+
+namespace
+{
+// The Studio 3D drop shadow falls only where the picture is transparent and is never
+// darker than alpha 0.9 x shadow, nor than 0.9 however large the amount a host sends; over
+// the stepped field's high side (wide blur 0.9) it reaches that bound, so the test cannot
+// pass on a shadow that is simply missing. An opaque pixel gets none of it.
+TEST_F( GlslLibraryTest, Make3DShadowAlphaNeverExceedsNineTenths )
+{
+	const int width = 32;
+	const int height = 18;
+	for( float shadow : { 0.25f, 0.7f, 1.0f, 5.0f, 1.0e6f } )
+	{
+		for( float relief : { 0.0f, 0.9f } )
+		{
+			char text[ 512 ];
+			std::snprintf( text, sizeof( text ),
+				"void main()\n{\n\tvec2 uv = gl_FragCoord.xy / vec2( 32.0, 18.0 );\n"
+				"\tvec4 clear = make3DPM( vec4( probeZero ), uv, %.9g, 0.0, %.9g );\n"
+				"\tvec4 opaque = make3DPM( vec4( 0.3, 0.2, 0.1, 1.0 ), uv, %.9g, 0.0, %.9g );\n"
+				"\tfragColor = vec4( clear.a, opaque.a, 0.0, 1.0 );\n}\n",
+				double( relief ), double( shadow ), double( relief ), double( shadow ) );
+			std::vector< float > texels = Run( text, width, height );
+			ASSERT_EQ( texels.size(), static_cast< size_t >( width * height * 4 ) );
+			const float bound = std::min( 0.9f, 0.9f * shadow );
+			float darkest = 0.0f;
+			for( int i = 0; i < width * height; ++i )
+			{
+				darkest = std::max( darkest, texels[ i * 4 ] );
+				ASSERT_LE( texels[ i * 4 ], bound + 1e-6f ) << "shadow " << shadow << ", relief " << relief << ", texel " << i;
+				ASSERT_EQ( texels[ i * 4 + 1 ], 1.0f ) << "shadow " << shadow << ", relief " << relief << ", texel " << i;
+			}
+			EXPECT_GE( darkest, bound - 1e-5f ) << "shadow " << shadow << ", relief " << relief;
+		}
+	}
+}
+} // namespace

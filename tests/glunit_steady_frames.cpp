@@ -1,5 +1,6 @@
 // Once sizes are stable a frame allocates nothing on the heap and creates no GL object:
 // a live show runs for hours, and allocations on the render thread cause hitches.
+#include "MemoryTestEffect.h"
 #include "effect/VIVI_Dravik.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <vector>
 
 // The replacement operators below pair malloc with free; GCC cannot see that through the
@@ -57,67 +60,87 @@ namespace
 {
 class SteadyFrames : public support::GLContextTest
 {
+protected:
+	// Frames of `effect` at a 160 x 90 viewport, with the parameters `settings` sends
+	// (index, value) and "Render_Scale" at `renderScaleIndex` set to "Full" and then "50%"
+	// (the shared target and the blit): after three frames to create everything, three more
+	// must allocate nothing and create no GL object.
+	template< typename Effect >
+	void ExpectSteadyFrames( unsigned int renderScaleIndex, std::initializer_list< std::pair< unsigned int, float > > settings )
+	{
+		for( float renderScale : { 1.0f, 3.0f } )
+		{
+			SCOPED_TRACE( testing::Message() << "render scale option " << renderScale );
+			const FFGLViewportStruct viewport{ 0, 0, 160, 90 };
+			Effect effect;
+			ASSERT_EQ( effect.InitGL( &viewport ), FF_SUCCESS );
+			ASSERT_EQ( effect.SetFloatParameter( renderScaleIndex, renderScale ), FF_SUCCESS );
+			for( const auto& setting : settings )
+				ASSERT_EQ( effect.SetFloatParameter( setting.first, setting.second ), FF_SUCCESS );
+
+			host::InputTexture input;
+			ASSERT_TRUE( input.Create( 160, 90, 256, 128 ) );
+			std::vector< uint8_t > pixels( 160 * 90 * 4 );
+			host::OutputTarget output;
+			ASSERT_TRUE( output.Create( 160, 90 ) );
+			FFGLTextureStruct record = input.Description();
+			FFGLTextureStruct* records[] = { &record };
+			ProcessOpenGLStruct frame{ 1, records, output.Framebuffer() };
+
+			// A subject that moves a little every frame, so the motion and reveal passes
+			// and the echo captures have work to do.
+			int shift = 0;
+			double hostTime = 1.0;
+			auto process = [ & ] {
+				for( size_t i = 0; i < pixels.size(); i += 4 )
+				{
+					const size_t column = ( i / 4 ) % 160;
+					const uint8_t alpha = column < size_t( 100 + shift ) ? 255 : 0;
+					pixels[ i ] = static_cast< uint8_t >( ( column + size_t( shift ) * 7 ) % 256 * alpha / 255 );
+					pixels[ i + 1 ] = static_cast< uint8_t >( 90 * alpha / 255 );
+					pixels[ i + 2 ] = static_cast< uint8_t >( 40 * alpha / 255 );
+					pixels[ i + 3 ] = alpha;
+				}
+				input.Upload( pixels.data() );
+				shift = ( shift + 3 ) % 40;
+				hostTime += 1.0 / 20.0;
+				effect.SetTime( hostTime );
+				output.Bind();
+				return effect.ProcessOpenGL( &frame );
+			};
+			for( int i = 0; i < 3; ++i )
+				ASSERT_EQ( process(), FF_SUCCESS );
+
+			const support::GLObjectCensus before = support::GLObjectCensus::Take();
+			g_allocations = 0;
+			g_counting = true;
+			for( int i = 0; i < 3; ++i )
+				process();
+			g_counting = false;
+			if( ORV_COUNT_ALLOCATIONS )
+			{
+				EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames";
+			}
+			EXPECT_EQ( support::GLObjectCensus::Take(), before );
+
+			output.Release();
+			input.Release();
+			effect.DeInitGL();
+		}
+	}
 };
 
 TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 {
-	struct Setting
-	{
-		unsigned int width;
-		unsigned int height;
-		float renderScale; // option index
-	};
-	// Full size into the host's framebuffer, and "50%" through the shared target and blit.
-	for( const Setting& setting : { Setting{ 160, 90, 1.0f }, Setting{ 160, 90, 3.0f } } )
-	{
-		const FFGLViewportStruct viewport{ 0, 0, setting.width, setting.height };
-		VIVI_Dravik effect;
-		ASSERT_EQ( effect.InitGL( &viewport ), FF_SUCCESS );
-		ASSERT_EQ( effect.SetFloatParameter( 21, setting.renderScale ), FF_SUCCESS );
+	ExpectSteadyFrames< VIVI_Dravik >( 21, {} );
+}
 
-		host::InputTexture input;
-		ASSERT_TRUE( input.Create( 160, 90, 256, 128 ) );
-		std::vector< uint8_t > pixels( 160 * 90 * 4 );
-		for( size_t i = 0; i < pixels.size(); i += 4 )
-		{
-			const uint8_t alpha = ( i / 4 ) % 160 < 100 ? 255 : 0;
-			pixels[ i ] = static_cast< uint8_t >( ( i / 4 ) % 256 * alpha / 255 );
-			pixels[ i + 1 ] = static_cast< uint8_t >( 90 * alpha / 255 );
-			pixels[ i + 2 ] = static_cast< uint8_t >( 40 * alpha / 255 );
-			pixels[ i + 3 ] = alpha;
-		}
-		input.Upload( pixels.data() );
-		host::OutputTarget output;
-		ASSERT_TRUE( output.Create( 160, 90 ) );
-		FFGLTextureStruct record = input.Description();
-		FFGLTextureStruct* records[] = { &record };
-		ProcessOpenGLStruct frame{ 1, records, output.Framebuffer() };
-
-		double hostTime = 1.0;
-		auto process = [ & ] {
-			hostTime += 1.0 / 60.0;
-			effect.SetTime( hostTime );
-			output.Bind();
-			return effect.ProcessOpenGL( &frame );
-		};
-		for( int i = 0; i < 3; ++i )
-			ASSERT_EQ( process(), FF_SUCCESS );
-
-		const support::GLObjectCensus before = support::GLObjectCensus::Take();
-		g_allocations = 0;
-		g_counting = true;
-		for( int i = 0; i < 3; ++i )
-			process();
-		g_counting = false;
-		if( ORV_COUNT_ALLOCATIONS )
-		{
-			EXPECT_EQ( g_allocations.load(), 0 ) << "heap allocations in steady frames at render scale option " << setting.renderScale;
-		}
-		EXPECT_EQ( support::GLObjectCensus::Take(), before );
-
-		output.Release();
-		input.Release();
-		effect.DeInitGL();
-	}
+// The memory test effect with everything on: echo captures (one every 0.1 s, the frames
+// come 0.05 s apart), two state passes, the pre pass, "Motion" with its reveal pass and
+// Studio 3D.
+TEST_F( SteadyFrames, MemoryPassesRevealAnd3DAllocateNothing )
+{
+	ExpectSteadyFrames< MemoryTestEffect >( MemoryTestEffect::kRenderScale,
+		{ { MemoryTestEffect::kMotionMode, 1.0f }, { MemoryTestEffect::kMotion, 1.0f }, { MemoryTestEffect::kStudio3D, 1.0f } } );
 }
 } // namespace

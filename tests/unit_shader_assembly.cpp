@@ -93,23 +93,39 @@ TEST( MainAssembly, FlagBlockFollowsTheFlags )
 	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
 }
 
-TEST( VariantAssembly, StateAndPreKeepTheEffectsCoordinate )
+// The effect's i_uv must be writable in every program: the main program reads it as fxUV,
+// and so do the variants, whose main sets fxUV (and fxUV0) from the input before calling
+// the effect. An effect that moves its coordinate (its main is still compiled here, renamed)
+// would otherwise assign to an input and fail to build.
+TEST( VariantAssembly, StateAndPreReadTheEffectsCoordinateAsFxUV )
 {
 	const std::string effect = "vec4 fxState( vec2 uv ) { return vec4( i_uv, 0.0, 1.0 ); }\n"
 	                           "vec4 fxPre( vec2 uv ) { return vec4( sqrt( uv.x ) ); }\n"
-	                           "void main() { fragColor = vec4( 1.0 ); }\n";
+	                           "void main() { i_uv += vec2( 0.1 ); fragColor = vec4( 1.0 ); }\n";
 	const std::string state = fx::AssembleStateText( effect );
 	const std::string pre = fx::AssemblePreText( effect );
 	EXPECT_EQ( state.rfind( Trimmed( kGlsl_state_head ) + "\n", 0 ), 0u );
 	EXPECT_EQ( pre.rfind( Trimmed( kGlsl_pre_head ) + "\n", 0 ), 0u );
 	for( const std::string* text : { &state, &pre } )
 	{
-		EXPECT_NE( text->find( "return vec4( i_uv, 0.0, 1.0 );" ), std::string::npos );
-		EXPECT_NE( text->find( "void fxUnusedMainOrv()" ), std::string::npos );
+		EXPECT_NE( text->find( "return vec4( fxUV, 0.0, 1.0 );" ), std::string::npos );
+		EXPECT_NE( text->find( "void fxUnusedMainOrv() { fxUV += vec2( 0.1 );" ), std::string::npos );
 		EXPECT_NE( text->find( "fxSqrt( uv.x )" ), std::string::npos );
+		// Nothing but the variant's own main reads the input.
+		const size_t variantMain = text->rfind( "\nvoid main()" );
+		ASSERT_NE( variantMain, std::string::npos );
+		EXPECT_EQ( text->substr( 0, variantMain ).find( "i_uv" ), std::string::npos );
 	}
 	EXPECT_NE( state.find( "\n" + Trimmed( kGlsl_state_main ) ), std::string::npos );
 	EXPECT_NE( pre.find( "\n" + Trimmed( kGlsl_pre_main ) ), std::string::npos );
+	// The variant's main gives the effect its coordinate before calling it.
+	for( const char* variantMain : { kGlsl_state_main, kGlsl_pre_main } )
+	{
+		const std::string text = variantMain;
+		const size_t set = text.find( "fxUV = i_uv; fxUV0 = i_uv;" );
+		ASSERT_NE( set, std::string::npos ) << text;
+		EXPECT_LT( set, text.find( "fragColor" ) ) << text;
+	}
 }
 
 TEST( TextReplacement, FirstAndAll )

@@ -39,8 +39,10 @@ void main()
 #endif
 	fxMainOrv();
 #if FX_MAKE_3D
+	// The relief pushes colours 18 % away from grey and its rim is laid over the picture:
+	// both can leave a channel above alpha or below 0, after the effect's own final guard.
 	if( Studio_3D > 0.001 )
-		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+		fragColor = safePM( make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 ) );
 #endif
 #if FX_MOTION_REVEAL
 	if( Motion_Mode > 0.5 && Motion > 0.001 )

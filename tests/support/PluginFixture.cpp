@@ -10,11 +10,11 @@ namespace support
 host::PluginLibrary SuitePlugin::plugin_;
 std::string SuitePlugin::problem_;
 
-void SuitePlugin::Load()
+void SuitePlugin::Load( const char* path )
 {
 	problem_.clear();
-	if( !plugin_.IsLoaded() && !plugin_.Load( ORV_PLUGIN_PATH, &problem_ ) && problem_.empty() )
-		problem_ = "cannot load " ORV_PLUGIN_PATH;
+	if( !plugin_.IsLoaded() && !plugin_.Load( path, &problem_ ) && problem_.empty() )
+		problem_ = std::string( "cannot load " ) + path;
 }
 
 void SuitePlugin::Unload()
@@ -71,6 +71,12 @@ void GLPluginTest::SetUpTestSuite()
 {
 	GLContextTest::SetUpTestSuite();
 	SuitePlugin::Load();
+}
+
+void GLMemoryPluginTest::SetUpTestSuite()
+{
+	GLContextTest::SetUpTestSuite();
+	SuitePlugin::Load( ORV_MEMORY_PLUGIN_PATH );
 }
 
 void GLPluginTest::TearDownTestSuite()

@@ -30,11 +30,12 @@ namespace support
 {
 
 // The built plugin as a test program holds it: loaded when a suite starts, code 2 and
-// unloaded when it ends, as a host that rescans its plugins does.
+// unloaded when it ends, as a host that rescans its plugins does. One plugin at a time: the
+// real one, or the memory test plugin (ORV_MEMORY_PLUGIN_PATH) for the suites about it.
 class SuitePlugin
 {
 public:
-	static void Load();
+	static void Load( const char* path = ORV_PLUGIN_PATH );
 	static void Unload();
 	static const host::PluginLibrary& Get() { return plugin_; }
 	// Empty when loaded, else why not.
@@ -93,6 +94,14 @@ protected:
 
 private:
 	std::vector< FFInstanceID > instances_;
+};
+
+// The same, with the memory test plugin: the test effect that switches on the framework's
+// echo history, state memory, pre pass and Studio 3D.
+class GLMemoryPluginTest : public GLPluginTest
+{
+protected:
+	static void SetUpTestSuite();
 };
 
 // Premultiplied RGBA8: no colour channel above alpha. Answers the number of pixels that

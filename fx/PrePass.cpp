@@ -1,0 +1,93 @@
+#include "fx/PrePass.h"
+
+#include "pass/EffectUniforms.h"
+#include "pass/PassDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx
+{
+PrePass::PrePass() : program_( "pre", nullptr, nullptr ) {}
+
+void PrePass::Enable( const PreSettings& settings )
+{
+	on_ = true;
+	settings_ = settings;
+	if( !( std::isfinite( settings_.scale ) && settings_.scale > 0.0f ) )
+		settings_.scale = PreSettings().scale;
+	settings_.fixedWidth = std::max( settings_.fixedWidth, 0 );
+	settings_.fixedHeight = std::max( settings_.fixedHeight, 0 );
+}
+
+void PrePass::SetProgramTexts( const std::string& vertexText, const std::string& fragmentText )
+{
+	vertexText_ = vertexText;
+	fragmentText_ = fragmentText;
+	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
+}
+
+bool PrePass::EnsureTargets( const pass::FrameContext& frame )
+{
+	if( !on_ )
+		return true;
+	const pass::Size wanted = PreSize( frame.working, frame.unclampedWorkingHeight, settings_ );
+	if( wanted == size_ && target_.IsValid() )
+		return true;
+	target_.Release();
+	size_ = pass::Size{};
+	const GLenum format = settings_.fixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
+	if( target_.Create( wanted.width, wanted.height, format, {}, "pre" ) )
+		size_ = wanted;
+	return true;
+}
+
+void PrePass::Run( pass::FrameContext& frame )
+{
+	frame.memory.preTexture = 0;
+	frame.memory.preSize = pass::Size{};
+	if( !on_ )
+		return;
+	EnsureTargets( frame );
+	if( size_.width <= 0 || !program_.IsReady() )
+		return;
+
+	pass::PassTexture inputs[ 5 ];
+	size_t count = 0;
+	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
+	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
+	// Only an effect with the framework's motion controls has a motion field.
+	if( frame.settings.motionParams && frame.analysis.motionField )
+		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
+	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
+	pass::DrawPass( target_.GetFramebuffer(), program_, *frame.quad, inputs, count,
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                if( frame.effectUniforms )
+			                frame.effectUniforms->Send( program );
+		                program.Set( "resolution", static_cast< float >( frame.working.width ),
+		                             static_cast< float >( frame.working.height ) );
+		                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+		                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
+		                program.Set( "beatClock", frame.beatClockBeforeMain );
+		                program.Set( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
+	                } );
+	frame.memory.preTexture = target_.GetTextureHandle();
+	frame.memory.preSize = size_;
+}
+
+void PrePass::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
+{
+	if( !on_ || size_.width <= 0 )
+		return;
+	inputs.AddTexture( "preTex", target_.GetTextureHandle(), pass::kUnitPre );
+	inputs.AddUniform( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
+}
+
+void PrePass::Clean()
+{
+	target_.Release();
+	size_ = pass::Size{};
+	program_.Release();
+}
+} // namespace fx

@@ -1,0 +1,159 @@
+#include "fx/StateMemory.h"
+
+#include "fx/MemorySizes.h"
+#include "pass/EffectUniforms.h"
+#include "pass/PassDraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx
+{
+namespace
+{
+// After a longer pause the memory belongs to another moment of the show: start it empty.
+const double kStatePauseSeconds = 1.0;
+const float kShortestStep = 1.0f / 240.0f;
+const float kLongestStep = 1.0f / 15.0f;
+} // namespace
+
+StateClock::Step StateClock::Advance( double now, bool targetsCreated )
+{
+	if( !std::isfinite( now ) )
+	{
+		dt_ = kResetStep;
+		return Step{ targetsCreated, dt_ };
+	}
+	const double elapsed = now - last_;
+	const bool reset = targetsCreated || last_ < 0.0 || elapsed < 0.0 || elapsed > kStatePauseSeconds;
+	dt_ = reset ? kResetStep : std::min( kLongestStep, std::max( kShortestStep, static_cast< float >( elapsed ) ) );
+	last_ = now;
+	return Step{ reset, dt_ };
+}
+
+void StateClock::Reset()
+{
+	last_ = -1.0;
+	dt_ = kResetStep;
+}
+
+StateMemory::StateMemory() : program_( "state", nullptr, nullptr ) {}
+
+void StateMemory::Enable( int passes, float scale )
+{
+	on_ = true;
+	passes_ = std::max( passes, 0 );
+	scale_ = std::isfinite( scale ) && scale > 0.0f ? scale : 1.0f;
+}
+
+void StateMemory::SetProgramTexts( const std::string& vertexText, const std::string& fragmentText )
+{
+	vertexText_ = vertexText;
+	fragmentText_ = fragmentText;
+	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
+}
+
+bool StateMemory::EnsureTargets( const pass::FrameContext& frame )
+{
+	created_ = false;
+	if( !on_ )
+		return true;
+	const pass::Size wanted = ScaledMemorySize( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], scale_, kMemoryPixelCap );
+	if( wanted == size_ && pair_[ 0 ].IsValid() )
+		return true;
+	ReleasePair();
+	// Negative values are not kept (the state program clamps at 0), but a memory summed
+	// over many frames needs more than 8 bits.
+	if( !pair_[ 0 ].Create( wanted.width, wanted.height, GL_RGBA16F, {}, "state" ) ||
+	    !pair_[ 1 ].Create( wanted.width, wanted.height, GL_RGBA16F, {}, "state" ) )
+	{
+		ReleasePair();
+		return true;
+	}
+	size_ = wanted;
+	created_ = true;
+	return true;
+}
+
+void StateMemory::Run( pass::FrameContext& frame )
+{
+	if( !on_ )
+		return;
+	EnsureTargets( frame );
+	// The clock runs even on a frame without targets, so the next frame's step is honest.
+	const StateClock::Step step = clock_.Advance( frame.hostTime, created_ );
+	if( size_.width <= 0 )
+		return;
+	if( step.reset )
+	{
+		pair_[ 0 ].Clear();
+		pair_[ 1 ].Clear();
+	}
+	if( !program_.IsReady() )
+		return;
+
+	const bool withPre = frame.memory.preTexture != 0 && frame.memory.preSize.width > 0 && frame.memory.preSize.height > 0;
+	pass::PassTexture inputs[ 7 ];
+	size_t count = 0;
+	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
+	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
+	// Only an effect with the framework's motion controls has a motion field.
+	if( frame.settings.motionParams && frame.analysis.motionField )
+		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
+	if( withPre )
+		inputs[ count++ ] = { "preTex", frame.memory.preTexture, pass::kUnitPre };
+	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
+	pass::PassTexture& stateInput = inputs[ count++ ];
+	stateInput = { "stateTex", 0, pass::kUnitState };
+
+	const float texel[ 2 ] = { 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) };
+	for( int iteration = 0; iteration < passes_; ++iteration )
+	{
+		const int older = 1 - index_;
+		stateInput.texture = pair_[ index_ ].GetTextureHandle();
+		pass::DrawPass( pair_[ older ].GetFramebuffer(), program_, *frame.quad, inputs, count,
+		                [&]( ffglex::FFGLShader& program )
+		                {
+			                if( frame.effectUniforms )
+				                frame.effectUniforms->Send( program );
+			                program.Set( "resolution", static_cast< float >( frame.hostViewport[ 2 ] ),
+			                             static_cast< float >( frame.hostViewport[ 3 ] ) );
+			                program.Set( "maxUV", frame.maxUV[ 0 ], frame.maxUV[ 1 ] );
+			                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
+			                program.Set( "beatClock", frame.beatClockBeforeMain );
+			                program.Set( "stateTexel", texel[ 0 ], texel[ 1 ] );
+			                program.Set( "stateDt", step.dt );
+			                program.Set( "stateIter", iteration );
+			                if( withPre )
+				                program.Set( "preTexel", 1.0f / static_cast< float >( frame.memory.preSize.width ),
+				                             1.0f / static_cast< float >( frame.memory.preSize.height ) );
+		                } );
+		index_ = older;
+	}
+}
+
+void StateMemory::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
+{
+	if( !on_ || size_.width <= 0 )
+		return;
+	inputs.AddTexture( "stateTex", pair_[ index_ ].GetTextureHandle(), pass::kUnitState );
+	inputs.AddUniform( "stateTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
+	inputs.AddUniform( "stateDt", clock_.Dt() );
+}
+
+void StateMemory::ReleasePair()
+{
+	pair_[ 0 ].Release();
+	pair_[ 1 ].Release();
+	size_ = pass::Size{};
+	index_ = 0;
+}
+
+void StateMemory::Clean()
+{
+	ReleasePair();
+	program_.Release();
+	clock_.Reset();
+	created_ = false;
+}
+} // namespace fx

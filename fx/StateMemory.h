@@ -1,0 +1,88 @@
+// State memory: an effect-defined texture that survives from frame to frame, written by one
+// or more state passes per frame that run the effect's own fxState, each pass reading what
+// the previous one wrote; for trails, growth or distance fields. An effect switches it on
+// with EnableState.
+#pragma once
+
+#include "ffgl/FFGLFBO.h"
+#include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
+
+#include <string>
+
+namespace fx
+{
+// The state memory's clock, apart from GL: the time step `stateDt` and when the memory
+// starts afresh.
+class StateClock
+{
+public:
+	static constexpr float kResetStep = 1.0f / 60.0f;
+
+	struct Step
+	{
+		// Clear the memory: the targets were just created, or this is the first frame, the
+		// clock went back or paused for more than a second.
+		bool reset;
+		float dt;
+	};
+
+	// A step between 1/240 and 1/15 s, or 1/60 s on a reset. A clock that is not finite
+	// holds: a step of 1/60 s and no reset unless the targets are new.
+	Step Advance( double now, bool targetsCreated );
+	void Reset();
+	float Dt() const { return dt_; }
+	double LastTime() const { return last_; }
+
+private:
+	double last_ = -1.0;
+	float dt_ = kResetStep;
+};
+
+class StateMemory : public pass::Subsystem
+{
+public:
+	StateMemory();
+
+	// `passes` state passes per frame (0 or less: none) into a memory of `scale` times the
+	// host viewport. Called while the effect is constructed.
+	void Enable( int passes, float scale );
+	bool IsOn() const { return on_; }
+	int Passes() const { return passes_; }
+
+	// The state program: the kit's vertex program, and the kit's header followed by the
+	// effect's text assembled as its state variant. Set once, at construction.
+	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText );
+	pass::ProgramSlot& Program() { return program_; }
+
+	// The pair at this frame's state size; creates again on a new size or a missing first
+	// target. A creation failure leaves the size 0 x 0 (no passes, no binding) and the next
+	// frame tries again. Always true.
+	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// The clock, the clear on a reset, then the passes, each flipping the pair.
+	void Run( pass::FrameContext& frame ) override;
+	// stateTex on unit 8 (the newest target), stateTexel and stateDt.
+	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void Clean() override;
+
+	pass::Size Size() const { return size_; }
+	const StateClock& Clock() const { return clock_; }
+	const ffglex::FFGLFBO& Newest() const { return pair_[ index_ ]; }
+
+private:
+	void ReleasePair();
+
+	pass::ProgramSlot program_;
+	std::string vertexText_;
+	std::string fragmentText_;
+	bool on_ = false;
+	int passes_ = 1;
+	float scale_ = 1.0f;
+
+	ffglex::FFGLFBO pair_[ 2 ];
+	int index_ = 0;
+	pass::Size size_;
+	bool created_ = false;
+	StateClock clock_;
+};
+} // namespace fx
