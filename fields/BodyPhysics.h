@@ -32,8 +32,8 @@ public:
 	float PreviousTimeStep() const { return timeStep_; }
 
 	// One physics frame: the time step from the host clock, the two-stage physics pass on
-	// the newest mask field and this frame's body flow, and for a large output with Inertia above 0 the inertia
-	// low-pass.
+	// the newest mask field and this frame's body flow, and for a large output with Inertia
+	// above 0 the inertia low-pass.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
