@@ -4,8 +4,6 @@
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 
-#include <GL/glew.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
