@@ -12,6 +12,10 @@
 // resolution ("stab") and the mask, blur, smoothing and physics passes at the 480-wide field
 // size ("fields").
 //
+// The debris case: the same frame with "Material" "Solid" and "Debris" 1, on frames of the
+// demo where the dancer jumps, so that pieces break off and the 96 slots fill up before the
+// timed frames (its warm-up is longer for that), with its own ratio to the copy.
+//
 // Steady frames must allocate nothing: the live GL objects are counted after the warm-up and
 // again after the timed frames, and once more after code 19 against the count before code 18.
 #include "GlslSources.h"
@@ -65,6 +69,15 @@ const int kDefaultWarmUp = 2;
 // the stabilisation and the physics see a moving body as in a show.
 const int kDemoFrameA = 20;
 const int kDemoFrameB = 21;
+// Mid-jump in the throw motion: the body rises fast.
+const int kJumpFrameA = 19;
+const int kJumpFrameB = 21;
+// Enough frames at full debris for the 96 slots to fill (they do in about a dozen).
+const int kDebrisWarmUp = 14;
+// "Material" option "Solid" and the "Debris" amount, by host index.
+const FFUInt32 kMaterialIndex = 15;
+const FFUInt32 kDebrisIndex = 12;
+const float kSolid = 3.0f;
 
 
 struct Size
@@ -220,6 +233,8 @@ struct SizeResult
 {
 	double pluginMs = 0.0;
 	double copyMs = 0.0;
+	double debrisMs = 0.0;
+	double debrisCopyMs = 0.0;
 	double stabMs = 0.0;
 	double fieldsMs = 0.0;
 	std::string memory;
@@ -231,22 +246,25 @@ bool Fail( const std::string& message )
 	return false;
 }
 
-bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, AnalysisStage& analysis, Size size, int frames, int warmUp,
-	SizeResult* result )
+// One instance through warm-up and timed frames, alternating two pictures, the copy timed
+// beside every frame. `setUp` sends the instance's parameters after code 18. Answers the
+// medians and a note on the instance's GL objects.
+struct InstanceTimes
 {
-	std::string error;
-	host::InputTexture input;
-	host::OutputTarget output;
-	if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
-		return Fail( error );
-	std::vector< uint8_t > pictures[ 2 ];
-	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
-	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
+	double pluginMs = 0.0;
+	double copyMs = 0.0;
+	std::string objects;
+};
 
+bool MeasureInstance( const host::PluginLibrary& plugin, PassThrough& copy, host::InputTexture& input, host::OutputTarget& output,
+	const std::vector< uint8_t >* pictures, int firstFrame, int frames, int warmUp, const std::function< void( FFInstanceID ) >& setUp,
+	InstanceTimes* times )
+{
 	const host::GLObjectCensus beforeInstance = host::GLObjectCensus::Take();
 	const FFInstanceID instance = plugin.InstantiateGL( output.Viewport() );
 	if( !instance )
-		return Fail( "code 18 (instantiate GL) failed at " + std::to_string( size.width ) + "x" + std::to_string( size.height ) );
+		return Fail( "code 18 (instantiate GL) failed at " + std::to_string( output.Width() ) + "x" + std::to_string( output.Height() ) );
+	setUp( instance );
 
 	// The plugin's frames and the copies alternate, so that both see the same load on the
 	// shared machine.
@@ -263,7 +281,7 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 			residentAfterWarmUp = ResidentMiB();
 		}
 		input.Upload( pictures[ frame % 2 ].data() );
-		plugin.SetTime( instance, ( kDemoFrameA + frame ) / host::kDemoFrameRate );
+		plugin.SetTime( instance, ( firstFrame + frame ) / host::kDemoFrameRate );
 		const double copyMs = TimeMilliseconds( [ & ] { copy.Draw( input, output ); } );
 		FFResult answer = FF_SUCCESS;
 		const double pluginMs = TimeMilliseconds( [ & ] { answer = plugin.Process( instance, &input, output ); } );
@@ -282,6 +300,45 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 	if( !ok )
 		return false;
 
+	times->pluginMs = Median( pluginTimes );
+	times->copyMs = Median( copyTimes );
+	times->objects = "the instance's GL objects after the warm-up: " + ( afterWarmUp - beforeInstance ).DescribeNonZero() + "\n";
+	times->objects += std::string( "    after the timed frames: " ) +
+		( afterTimed == afterWarmUp ? "the same" : "CHANGED to " + ( afterTimed - beforeInstance ).DescribeNonZero() ) + "; resident memory " +
+		MemoryText( residentAfterWarmUp ) + " -> " + MemoryText( residentAfterTimed ) + "\n";
+	times->objects += std::string( "    after code 19: " ) +
+		( afterInstance == beforeInstance ? "none left" : "LEFT " + ( afterInstance - beforeInstance ).Describe() ) + "\n";
+	return true;
+}
+
+bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, AnalysisStage& analysis, Size size, int frames, int warmUp,
+	SizeResult* result )
+{
+	std::string error;
+	host::InputTexture input;
+	host::OutputTarget output;
+	if( !input.Create( size.width, size.height, &error ) || !output.Create( size.width, size.height, &error ) )
+		return Fail( error );
+	std::vector< uint8_t > pictures[ 2 ];
+	host::RenderDemoFrame( kDemoFrameA, size.width, size.height, pictures[ 0 ] );
+	host::RenderDemoFrame( kDemoFrameB, size.width, size.height, pictures[ 1 ] );
+	std::vector< uint8_t > jump[ 2 ];
+	host::RenderDemoFrame( kJumpFrameA, size.width, size.height, jump[ 0 ], host::DemoMotion::kThrow );
+	host::RenderDemoFrame( kJumpFrameB, size.width, size.height, jump[ 1 ], host::DemoMotion::kThrow );
+
+	InstanceTimes defaults;
+	InstanceTimes debris;
+	const bool measured =
+		MeasureInstance( plugin, copy, input, output, pictures, kDemoFrameA, frames, warmUp, []( FFInstanceID ) {}, &defaults ) &&
+		MeasureInstance( plugin, copy, input, output, jump, kJumpFrameA, frames, std::max( warmUp, kDebrisWarmUp ),
+			[ & ]( FFInstanceID instance ) {
+				plugin.SetFloatParameter( instance, kMaterialIndex, kSolid );
+				plugin.SetFloatParameter( instance, kDebrisIndex, 1.0f );
+			},
+			&debris );
+	if( !measured )
+		return false;
+
 	std::vector< double > stabTimes;
 	std::vector< double > fieldsTimes;
 	for( int frame = 0; frame < warmUp + frames; ++frame )
@@ -298,16 +355,13 @@ bool MeasureSize( const host::PluginLibrary& plugin, PassThrough& copy, Analysis
 		}
 	}
 
-	result->pluginMs = Median( pluginTimes );
-	result->copyMs = Median( copyTimes );
+	result->pluginMs = defaults.pluginMs;
+	result->copyMs = defaults.copyMs;
+	result->debrisMs = debris.pluginMs;
+	result->debrisCopyMs = debris.copyMs;
 	result->stabMs = Median( stabTimes );
 	result->fieldsMs = Median( fieldsTimes );
-	result->memory = "  the instance's GL objects after the warm-up: " + ( afterWarmUp - beforeInstance ).DescribeNonZero() + "\n";
-	result->memory += std::string( "  after the timed frames: " ) +
-		( afterTimed == afterWarmUp ? "the same" : "CHANGED to " + ( afterTimed - beforeInstance ).DescribeNonZero() ) + "; resident memory " +
-		MemoryText( residentAfterWarmUp ) + " -> " + MemoryText( residentAfterTimed ) + "\n";
-	result->memory += std::string( "  after code 19: " ) +
-		( afterInstance == beforeInstance ? "none left" : "LEFT " + ( afterInstance - beforeInstance ).Describe() ) + "\n";
+	result->memory = "  defaults: " + defaults.objects + "  debris:   " + debris.objects;
 	input.Release();
 	output.Release();
 	return true;
@@ -448,10 +502,12 @@ int Run( const Options& options )
 		std::printf( "GL: %s, %s; LP_NUM_THREADS %s\n", reinterpret_cast< const char* >( glGetString( GL_RENDERER ) ),
 			reinterpret_cast< const char* >( glGetString( GL_VERSION ) ), threads ? threads : "unset (one thread per core)" );
 		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish.\n"
-			"copy = the host drawing the input into its framebuffer; analysis = stab + fields, driven\n"
-			"directly from the framework's classes as the frame driver does.\n\n" );
-		std::printf( "%-10s %-21s %6s %10s %9s %7s %10s %9s %10s %12s\n", "output", "working (scale)", "timed", "plugin ms", "copy ms",
-			"ratio", "field", "stab ms", "fields ms", "fields/copy" );
+			"copy = the host drawing the input into its framebuffer; debris = the same with Material\n"
+			"Solid and Debris 1 on a jumping dancer, 96 pieces alive, its ratio to the copy timed\n"
+			"beside it; analysis = stab + fields, driven directly from the framework's classes as the\n"
+			"frame driver does.\n\n" );
+		std::printf( "%-10s %-21s %6s %10s %9s %7s %10s %7s %10s %9s %10s %12s\n", "output", "working (scale)", "timed", "plugin ms",
+			"copy ms", "ratio", "debris ms", "ratio", "field", "stab ms", "fields ms", "fields/copy" );
 
 		PassThrough copy;
 		AnalysisStage analysis;
@@ -482,8 +538,9 @@ int Run( const Options& options )
 			std::snprintf( output, sizeof( output ), "%dx%d", size.width, size.height );
 			std::snprintf( workingText, sizeof( workingText ), "%dx%d (%.2f)", working.width, working.height, double( scale ) );
 			std::snprintf( fieldText, sizeof( fieldText ), "%dx%d", field.width, field.height );
-			std::printf( "%-10s %-21s %6d %10.1f %9.1f %7.1f %10s %9.1f %10.1f %12.1f\n", output, workingText, frames, result.pluginMs,
-				result.copyMs, result.copyMs > 0.0 ? result.pluginMs / result.copyMs : 0.0, fieldText, result.stabMs, result.fieldsMs,
+			std::printf( "%-10s %-21s %6d %10.1f %9.1f %7.1f %10.1f %7.1f %10s %9.1f %10.1f %12.1f\n", output, workingText, frames,
+				result.pluginMs, result.copyMs, result.copyMs > 0.0 ? result.pluginMs / result.copyMs : 0.0, result.debrisMs,
+				result.debrisCopyMs > 0.0 ? result.debrisMs / result.debrisCopyMs : 0.0, fieldText, result.stabMs, result.fieldsMs,
 				result.copyMs > 0.0 ? result.fieldsMs / result.copyMs : 0.0 );
 			std::fflush( stdout );
 			memoryNotes.push_back( std::string( output ) + ":\n" + result.memory );

@@ -55,6 +55,7 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 	const float dt = PhysicsTimeStep( lastTime_, frame.hostTime );
 	lastTime_ = frame.hostTime;
 	timeStep_ = dt;
+	frame.analysis.timeStep = dt;
 	frame.analysis.physicsField = NewestPhysicsField();
 	frame.analysis.inertiaField = 0;
 	if( !stepTargets_[ 0 ].IsValid() || !physicsProgram_.IsReady() || size_.width <= 0 || size_.height <= 0 )

@@ -14,6 +14,7 @@ FXBase::~FXBase() = default;
 void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind )
 {
 	defaultMaterialRow_ = std::min( 9, std::max( 0, materialRow ) );
+	debris_.SetDefaultMaterialRow( defaultMaterialRow_ );
 	want3D_ = want3D;
 
 	// An effect that declares its own "Motion_Sens" owns its motion controls.
@@ -111,6 +112,7 @@ void FXBase::Clean()
 	pre_.Clean();
 	state_.Clean();
 	output_.Clean();
+	debris_.Clean();
 	perfLog_.Release();
 }
 
@@ -164,13 +166,16 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	state_.Run( frame );
 
 	fx::OpenSegment( fx::kSegmentMain );
-	const ffglex::Framebuffer& target = output_.Begin( frame );
+	debris_.EnsureTargets( frame );
+	const ffglex::Framebuffer& target = output_.Begin( frame, debris_.Ready() );
 	DrawMainPass( frame, target, output_.DrawsOffscreen() );
 
 	fx::OpenSegment( fx::kSegmentBlit );
 	output_.Finish( frame );
 
 	fx::OpenSegment( fx::kSegmentDebris );
+	frame.debrisPicture = output_.DebrisPicture();
+	debris_.Run( frame );
 
 	fx::FinishPassTiming();
 	perfLog_.FinishPerfSample( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], frame.renderScale );

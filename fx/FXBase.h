@@ -4,6 +4,7 @@
 // frame and owns every GPU resource.
 #pragma once
 
+#include "debris/Debris.h"
 #include "ffgl/FFGLQuickEffect.h"
 #include "fields/AnalysisStage.h"
 #include "fx/BeatClock.h"
@@ -106,6 +107,7 @@ private:
 	fx::StateMemory state_;
 	EffectUniformSource effectUniforms_{ *this };
 	fx::MainOutput output_;
+	debris::Debris debris_;
 	fx::BeatClock beatClock_;
 	// The performance log's share of this instance (pass timing is process-wide).
 	fx::PerfLog perfLog_;

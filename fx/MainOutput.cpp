@@ -5,17 +5,28 @@
 
 namespace fx
 {
-MainTargetKind WantedMainTarget( float renderScale )
+MainTargetKind WantedMainTarget( float renderScale, bool debrisReady )
 {
+	if( debrisReady )
+		return MainTargetKind::kDebris;
 	return renderScale < 0.999f ? MainTargetKind::kReduced : MainTargetKind::kHost;
 }
 
 MainOutput::MainOutput() : copyProgram_( "blit", kGlsl_quad_vertex, kGlsl_copy ) {}
 
-const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame )
+const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame, bool debrisReady )
 {
 	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
-	kind_ = WantedMainTarget( frame.renderScale );
+	kind_ = WantedMainTarget( frame.renderScale, debrisReady );
+	// No debris colour target: the frame is drawn as without debris.
+	if( kind_ == MainTargetKind::kDebris && !AcquireShared( debrisTarget_, frame.working.width, frame.working.height ) )
+		kind_ = WantedMainTarget( frame.renderScale, false );
+	if( kind_ == MainTargetKind::kDebris )
+	{
+		const ffglex::Framebuffer& target = debrisTarget_.Target()->GetFramebuffer();
+		target.Clear();
+		return target;
+	}
 	if( kind_ == MainTargetKind::kReduced &&
 	    !( copyProgram_.EnsureBuilt() && AcquireShared( reducedTarget_, frame.working.width, frame.working.height ) ) )
 		kind_ = MainTargetKind::kHost;
@@ -34,9 +45,15 @@ void MainOutput::Finish( const pass::FrameContext& frame )
 	                []( ffglex::FFGLShader& ) {} );
 }
 
+GLuint MainOutput::DebrisPicture() const
+{
+	return kind_ == MainTargetKind::kDebris && debrisTarget_.Target() ? debrisTarget_.Target()->GetTextureHandle() : 0;
+}
+
 void MainOutput::Clean()
 {
 	ReleaseShared( reducedTarget_ );
+	ReleaseShared( debrisTarget_ );
 	copyProgram_.Release();
 	host_.Release();
 	kind_ = MainTargetKind::kHost;

@@ -1,6 +1,8 @@
 // Where the main pass draws and how its picture reaches the host: straight into the host's
-// framebuffer, or into a working-size target (shared between the instances of a context)
-// that the copy program then blits up to the host's viewport.
+// framebuffer; into a working-size target (shared between the instances of a context) that
+// the copy program then blits up to the host's viewport; or, when the debris runs, into the
+// debris colour target (a shared working-size target as well), which the debris render
+// composites into the host's framebuffer.
 #pragma once
 
 #include "ffgl/FFGLFramebuffer.h"
@@ -15,11 +17,13 @@ enum class MainTargetKind
 {
 	kHost,
 	kReduced,
+	kDebris,
 };
 
-// The target a frame asks for: a render scale below 0.999 (not 1: "75%" computed in single
-// precision must not round up to full size) draws reduced.
-MainTargetKind WantedMainTarget( float renderScale );
+// The target a frame asks for: the debris colour target when the debris runs, else a
+// render scale below 0.999 (not 1: "75%" computed in single precision must not round up to
+// full size) draws reduced.
+MainTargetKind WantedMainTarget( float renderScale, bool debrisReady );
 
 class MainOutput
 {
@@ -28,17 +32,22 @@ public:
 
 	// The main pass's target for this frame. An off-screen target is cleared first: shared
 	// targets hold another instance's frame. Falls back to the host's framebuffer when the
-	// copy program failed to build or no target could be had.
-	const ffglex::Framebuffer& Begin( const pass::FrameContext& frame );
+	// copy program failed to build or no target could be had. `debrisReady`: the debris is
+	// prepared to run this frame; without a debris colour target it does not.
+	const ffglex::Framebuffer& Begin( const pass::FrameContext& frame, bool debrisReady );
 	// The main pass draws off-screen this frame (its `resolution` is the working size).
 	bool DrawsOffscreen() const { return kind_ != MainTargetKind::kHost; }
-	// The blit, when the main pass drew off-screen.
+	// The blit, when the main pass drew into the reduced-size target.
 	void Finish( const pass::FrameContext& frame );
+	// The main pass's picture for the debris to composite; 0 unless it drew into the debris
+	// colour target this frame.
+	GLuint DebrisPicture() const;
 	void Clean();
 
 private:
 	pass::ProgramSlot copyProgram_;
 	SharedTargetSlot reducedTarget_;
+	SharedTargetSlot debrisTarget_;
 	ffglex::Framebuffer host_;
 	MainTargetKind kind_ = MainTargetKind::kHost;
 };

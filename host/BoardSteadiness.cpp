@@ -153,7 +153,7 @@ bool MeasureSteadiness( const PluginLibrary& plugin, const SteadinessRun& run, S
 	int pairs = 0;
 	for( int frame = 0; ok && frame < run.frames; ++frame )
 	{
-		RenderDemoFrame( frame, run.width, run.height, picture, run.speed );
+		RenderDemoFrame( frame, run.width, run.height, picture, DemoMotion::kGlide, run.speed );
 		input.Upload( picture.data() );
 		ok = plugin.SetTime( instance, frame / kDemoFrameRate ) == FF_SUCCESS && plugin.Process( instance, &input, output ) == FF_SUCCESS;
 		if( !ok )

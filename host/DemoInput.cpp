@@ -159,7 +159,13 @@ Vec2 Swing( Vec2 joint, float angle, float length, float side )
 	return joint + Vec2{ side * Sin( angle ), -Cos( angle ) } * length;
 }
 
-Scene BuildScene( int frameIndex, float pace, float aspect )
+// 0 outside start..start + length, rising smoothly to 1 over `ramp` and falling back.
+float Bump( float t, float start, float length, float ramp )
+{
+	return SmoothStep( start, start + ramp, t ) * ( 1.0f - SmoothStep( start + length - ramp, start + length, t ) );
+}
+
+Scene BuildScene( int frameIndex, float pace, float aspect, DemoMotion motion )
 {
 	Scene scene;
 	const float t = static_cast< float >( frameIndex / kDemoFrameRate * static_cast< double >( pace ) );
@@ -191,7 +197,17 @@ Scene BuildScene( int frameIndex, float pace, float aspect )
 	// The legs open while the body glides and close when it stands.
 	const float stride = std::fabs( speed );
 	const float sway = kTwoPi * 0.3f * t;
-	const Vec2 pelvis{ centreX, 0.40f - 0.01f * stride };
+	// The throw's movements: a jump of 0.09 picture heights, and the raised arm thrown down
+	// through 1.6 radians and back, each way in a quarter to a third of a second. They are meant to
+	// outrun the flow's comfortable range: the debris breaks off a fast body.
+	float jump = 0.0f;
+	float throwDown = 0.0f;
+	if( motion == DemoMotion::kThrow )
+	{
+		jump = 0.09f * Bump( cycle, 0.5f, 0.6f, 0.25f );
+		throwDown = 1.6f * Bump( cycle, 1.3f, 0.6f, 0.3f );
+	}
+	const Vec2 pelvis{ centreX, 0.40f - 0.01f * stride + jump };
 	const float lean = 0.1f * speed;
 	const Vec2 up{ Sin( lean ), Cos( lean ) };
 	const Vec2 neck = pelvis + up * 0.25f;
@@ -207,7 +223,7 @@ Scene BuildScene( int frameIndex, float pace, float aspect )
 	const float upperL = 0.55f + 0.2f * Sin( sway );
 	const Vec2 elbowL = Swing( shoulderL, upperL, 0.12f, -1.0f );
 	const Vec2 handL = Swing( elbowL, upperL + 0.5f + 0.2f * Sin( sway + 0.8f ), 0.11f, -1.0f );
-	const float upperR = 2.1f + 0.25f * Sin( sway + 2.0f );
+	const float upperR = 2.1f + 0.25f * Sin( sway + 2.0f ) - throwDown;
 	const Vec2 elbowR = Swing( shoulderR, upperR, 0.12f, 1.0f );
 	const Vec2 handR = Swing( elbowR, upperR + 0.5f + 0.3f * Sin( sway + 2.8f ), 0.11f, 1.0f );
 
@@ -340,7 +356,7 @@ uint8_t ToByte( float value )
 }
 } // namespace
 
-void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, float speed )
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
 {
 	if( width < 1 || height < 1 )
 	{
@@ -351,7 +367,7 @@ void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_
 	const float aspect = static_cast< float >( width ) / static_cast< float >( height );
 	// NaN lands on the choreographed pace.
 	const float pace = speed >= kDemoSlowestSpeed ? std::min( speed, kDemoFastestSpeed ) : ( speed < kDemoSlowestSpeed ? kDemoSlowestSpeed : 1.0f );
-	const Scene scene = BuildScene( frameIndex, pace, aspect );
+	const Scene scene = BuildScene( frameIndex, pace, aspect, motion );
 	const float pixelSize = 1.0f / static_cast< float >( height );
 
 	for( int y = 0; y < height; ++y )

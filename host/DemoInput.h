@@ -23,10 +23,22 @@ const double kDemoFrameRate = 30.0;
 const float kDemoSlowestSpeed = 0.1f;
 const float kDemoFastestSpeed = 20.0f;
 
+// How the dancer moves.
+enum class DemoMotion
+{
+	// Glides to and fro and sways its arms, never faster than the optical flow follows well.
+	kGlide,
+	// The same, with a jump from 0.5 s to 1.1 s and a throw of the raised arm from 1.3 s to
+	// 1.9 s of each 3.2 s cycle: movements fast enough to break pieces off the body.
+	kThrow,
+};
+
 // Frame `frameIndex` of the demo at width x height: premultiplied RGBA8, tightly packed,
 // rows bottom-up (origin bottom-left, as an FFGL input texture). At `speed` the frame shows
 // the scene at frameIndex x speed / kDemoFrameRate seconds (clamped to the range above). The
-// same index, size and speed give the same bytes. `pixels` is resized to fit; a caller that
-// keeps the vector across frames allocates once. Sizes below 1 give an empty picture.
-void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, float speed = 1.0f );
+// same index, size, motion and speed give the same bytes. `pixels` is resized to fit; a
+// caller that keeps the vector across frames allocates once. Sizes below 1 give an empty
+// picture.
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels,
+	DemoMotion motion = DemoMotion::kGlide, float speed = 1.0f );
 } // namespace host

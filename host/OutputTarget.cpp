@@ -51,7 +51,7 @@ OutputTarget& OutputTarget::operator=( OutputTarget&& other ) noexcept
 	return *this;
 }
 
-bool OutputTarget::Create( int width, int height, std::string* error )
+bool OutputTarget::Create( int width, int height, std::string* error, OutputFormat format )
 {
 	Release();
 	if( width <= 0 || height <= 0 )
@@ -72,7 +72,9 @@ bool OutputTarget::Create( int width, int height, std::string* error )
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
-	glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr );
+	const GLint internalFormat = format == OutputFormat::kRgba16F ? GL_RGBA16F : format == OutputFormat::kRgba32F ? GL_RGBA32F : GL_RGBA8;
+	glTexImage2D( GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_RGBA, format == OutputFormat::kRgba8 ? GL_UNSIGNED_BYTE : GL_FLOAT,
+	              nullptr );
 	glGenFramebuffers( 1, &framebuffer_ );
 	glBindFramebuffer( GL_FRAMEBUFFER, framebuffer_ );
 	glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0 );

@@ -10,6 +10,14 @@
 
 namespace host
 {
+// The colour formats hosts render into: 8-bit, half-float and float.
+enum class OutputFormat
+{
+	kRgba8,
+	kRgba16F,
+	kRgba32F,
+};
+
 class OutputTarget
 {
 public:
@@ -23,7 +31,7 @@ public:
 
 	// All or nothing: an incomplete framebuffer releases both objects and says why.
 	// The colour starts cleared to transparent black.
-	bool Create( int width, int height, std::string* error = nullptr );
+	bool Create( int width, int height, std::string* error = nullptr, OutputFormat format = OutputFormat::kRgba8 );
 	void Release();
 
 	// What a host does before code 17: bind the framebuffer (draw and read) and set the
@@ -33,7 +41,7 @@ public:
 	void Clear( float red, float green, float blue, float alpha ) const;
 	// RGBA8, rows bottom-up. Changes no binding.
 	std::vector< uint8_t > ReadPixels() const;
-	// The same pixels as 0..1 floats, four per pixel.
+	// The same pixels as floats, four per pixel (a float target's own values, unclamped).
 	std::vector< float > ReadPixelsFloat() const;
 
 	bool IsValid() const { return framebuffer_ != 0; }

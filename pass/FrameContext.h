@@ -83,6 +83,9 @@ struct AnalysisResults
 	// rg the body's flow in uv per second, b how far to trust it, at field size.
 	GLuint bodyFlow = 0;
 	GLuint physicsField = 0;
+	// This frame's physics time step (the host-time difference clamped to 1/240..1/15 s),
+	// the step of every later stage that integrates over time.
+	float timeStep = 1.0f / 60.0f;
 	// 0 unless the large-output low-pass ran this frame.
 	GLuint inertiaField = 0;
 };
@@ -142,6 +145,9 @@ struct FrameContext
 	// settings say.
 	bool motionActive = false;
 
+	// The main pass's picture when it drew into the debris colour target, for the debris to
+	// composite into the host's framebuffer; 0 in a frame without debris.
+	GLuint debrisPicture = 0;
 	// `beatClock` as the passes before the main pass send it: the bar count as the previous
 	// main pass left it, plus this frame's phase.
 	float beatClockBeforeMain = 0.0f;

@@ -1022,7 +1022,7 @@ TEST_F( FieldsTest, AFastDancersSpringsTrailItsAcceleration )
 	std::vector< float > torso;
 	for( int frame = 0; frame <= 27; ++frame )
 	{
-		host::RenderDemoFrame( frame, 960, 540, picture, 6.0f );
+		host::RenderDemoFrame( frame, 960, 540, picture, host::DemoMotion::kGlide, 6.0f );
 		SetInput( 960, 540, picture );
 		Frame( settings );
 		const Texels physics = Read( stage_.Physics().NewestPhysicsField(), width, height );

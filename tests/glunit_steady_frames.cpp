@@ -135,6 +135,17 @@ TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 	ExpectSteadyFrames< VIVI_Dravik >( 21, {} );
 }
 
+// Debris frames ("Debris" 1) while pieces break off the moving subject: "Solid", and
+// "Water", whose drips also leave the still parts.
+TEST_F( SteadyFrames, DebrisFramesAllocateNothing )
+{
+	for( float material : { 3.0f, 5.0f } )
+	{
+		SCOPED_TRACE( testing::Message() << "material option " << material );
+		ExpectSteadyFrames< VIVI_Dravik >( 21, { { 15, material }, { 12, 1.0f } } );
+	}
+}
+
 // The memory test effect with everything on: echo captures (one every 0.1 s, the frames
 // come 0.05 s apart), two state passes, the pre pass, "Motion" with its reveal pass and
 // Studio 3D.

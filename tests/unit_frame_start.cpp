@@ -120,17 +120,20 @@ TEST( FrameStart, SizesInputFractionAndDerivedSettings )
 	}
 }
 
-TEST( MainTarget, AReducedScaleDrawsOffscreen )
+TEST( MainTarget, DebrisFirstThenAReducedScaleDrawsOffscreen )
 {
 	const struct
 	{
 		float scale;
+		bool debrisReady;
 		fx::MainTargetKind kind;
 	} cases[] = {
-		{ 1.0f, fx::MainTargetKind::kHost },     { 0.9995f, fx::MainTargetKind::kHost },  { 0.998f, fx::MainTargetKind::kReduced },
-		{ 0.75f, fx::MainTargetKind::kReduced }, { 0.5f, fx::MainTargetKind::kReduced },
+		{ 1.0f, false, fx::MainTargetKind::kHost },     { 0.9995f, false, fx::MainTargetKind::kHost },
+		{ 0.998f, false, fx::MainTargetKind::kReduced }, { 0.75f, false, fx::MainTargetKind::kReduced },
+		{ 0.5f, false, fx::MainTargetKind::kReduced },  { 1.0f, true, fx::MainTargetKind::kDebris },
+		{ 0.5f, true, fx::MainTargetKind::kDebris },
 	};
 	for( const auto& c : cases )
-		EXPECT_EQ( fx::WantedMainTarget( c.scale ), c.kind ) << c.scale;
+		EXPECT_EQ( fx::WantedMainTarget( c.scale, c.debrisReady ), c.kind ) << c.scale << ", " << c.debrisReady;
 }
 } // namespace

@@ -140,4 +140,29 @@ size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int widt
 	}
 	return invalid;
 }
+
+size_t CountInvalidPremultiplied( const std::vector< float >& pixels, int width, std::string* first )
+{
+	size_t invalid = 0;
+	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
+	{
+		const float alpha = pixels[ i + 3 ];
+		// Written so that a NaN fails every comparison and counts.
+		bool valid = alpha >= 0.0f && alpha <= 1.0f;
+		for( size_t k = 0; k < 3; ++k )
+			valid = valid && pixels[ i + k ] >= 0.0f && pixels[ i + k ] <= alpha;
+		if( valid )
+			continue;
+		if( invalid == 0 && first )
+		{
+			const size_t pixel = i / 4;
+			char text[ 160 ];
+			std::snprintf( text, sizeof( text ), "pixel (%zu, %zu) = (%g, %g, %g, %g)", pixel % size_t( width ), pixel / size_t( width ),
+				double( pixels[ i ] ), double( pixels[ i + 1 ] ), double( pixels[ i + 2 ] ), double( alpha ) );
+			*first = text;
+		}
+		++invalid;
+	}
+	return invalid;
+}
 } // namespace support

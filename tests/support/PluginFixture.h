@@ -107,4 +107,7 @@ protected:
 // Premultiplied RGBA8: no colour channel above alpha. Answers the number of pixels that
 // break it and describes the first one in *first.
 size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int width, std::string* first = nullptr );
+// The same for a float read-back, which also shows what 8 bits cannot: every channel must be
+// finite and 0 <= colour <= alpha <= 1.
+size_t CountInvalidPremultiplied( const std::vector< float >& pixels, int width, std::string* first = nullptr );
 } // namespace support
