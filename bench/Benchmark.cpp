@@ -26,6 +26,7 @@
 #include "fields/FieldSize.h"
 #include "fx/PassTiming.h"
 #include "fx/RenderScale.h"
+#include "host/BoardSteadiness.h"
 #include "host/DemoInput.h"
 #include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
@@ -93,6 +94,7 @@ struct Options
 	int warmUp = kDefaultWarmUp;
 	bool countCalls = true;
 	bool callCountRun = false;
+	bool steadiness = false;
 	std::string pluginPath = kDefaultPluginPath;
 };
 
@@ -498,11 +500,13 @@ bool ParseSizes( const std::string& text, std::vector< Size >* sizes )
 void Usage( FILE* stream )
 {
 	std::fprintf( stream,
-		"usage: orvbench [--frames N] [--warmup N] [--sizes WxH,WxH...] [--no-gl-calls] [plugin]\n"
+		"usage: orvbench [--frames N] [--warmup N] [--sizes WxH,WxH...] [--no-gl-calls] [--steadiness] [plugin]\n"
 		"  --frames N     timed frames per size (default %d, and %d above 1920x1080)\n"
 		"  --warmup N     untimed frames before them (default %d)\n"
 		"  --sizes ...    output sizes (default 1280x720,1920x1080,3840x2160,7680x4320)\n"
 		"  --no-gl-calls  skip counting GL calls under apitrace\n"
+		"  --steadiness   also the board's frame-to-frame change around the dancer at 1x, 3x,\n"
+		"                 6x and 10x speed, with Inertia 1 and 0 (960x540, a few minutes)\n"
 		"  plugin         default %s\n",
 		kDefaultFramesSmall, kDefaultFramesLarge, kDefaultWarmUp, kDefaultPluginPath );
 }
@@ -524,6 +528,8 @@ bool ParseOptions( int argc, char** argv, Options* options )
 			options->countCalls = false;
 		else if( argument == kCallCountRun )
 			options->callCountRun = true;
+		else if( argument == "--steadiness" )
+			options->steadiness = true;
 		else if( argument.compare( 0, 1, "-" ) != 0 && !pluginGiven )
 		{
 			options->pluginPath = argument;
@@ -543,6 +549,35 @@ std::string SizeText( int width, int height )
 	char text[ 24 ];
 	std::snprintf( text, sizeof( text ), "%dx%d", width, height );
 	return text;
+}
+
+// The board around a fast dancer: the mean change (0..255) between consecutive frames in a
+// ring 60..120 pixels outside the subject, where the input is the still stage, and beyond
+// 200 pixels. With Inertia 0 the spring moves nothing, so that run is the floor the wave,
+// the light band and the blocks' own edges give.
+int PrintSteadiness( const host::PluginLibrary& plugin )
+{
+	std::printf( "\nBoard steadiness, demo at 960x540, default parameters, frames 9..31; mean change 0..255\n" );
+	std::printf( "%-7s %16s %16s %7s %14s\n", "speed", "ring, Inertia 1", "ring, Inertia 0", "ratio", "far, Inertia 1" );
+	for( float speed : { 1.0f, 3.0f, 6.0f, 10.0f } )
+	{
+		host::SteadinessRun run;
+		run.speed = speed;
+		host::Steadiness withInertia;
+		host::Steadiness without;
+		std::string error;
+		const bool measured = host::MeasureSteadiness( plugin, run, &withInertia, &error ) &&
+			( run.inertia = 0.0f, host::MeasureSteadiness( plugin, run, &without, &error ) );
+		if( !measured )
+		{
+			Fail( error );
+			return 1;
+		}
+		std::printf( "%-7.0f %16.2f %16.2f %7.2f %14.2f\n", double( speed ), withInertia.ringChange, without.ringChange,
+			without.ringChange > 0.0 ? withInertia.ringChange / without.ringChange : 0.0, withInertia.farChange );
+		std::fflush( stdout );
+	}
+	return 0;
 }
 
 int Run( const Options& options )
@@ -638,6 +673,9 @@ int Run( const Options& options )
 				SizeText( size.width, size.height ) + " debris:\n" + results[ 1 ].memory );
 		}
 		copy.Release();
+
+		if( status == 0 && options.steadiness )
+			status = PrintSteadiness( plugin );
 
 		if( !memoryNotes.empty() )
 			std::printf( "\nSteady frames (GL objects counted by probing names, resident memory of the process):\n" );

@@ -15,6 +15,9 @@ int AnalysisStage::ListPrograms( bool motion, bool genericInertia, pass::Program
 	slots[ count++ ] = &mask_.MaskProgram();
 	slots[ count++ ] = &mask_.BlurProgram();
 	slots[ count++ ] = &physics_.PhysicsProgram();
+	slots[ count++ ] = &flow_.LevelProgram();
+	slots[ count++ ] = &flow_.GradientProgram();
+	slots[ count++ ] = &flow_.SolveProgram();
 	slots[ count++ ] = &stabiliser_.Program();
 	slots[ count++ ] = &mask_.SmoothProgram();
 	if( motion )

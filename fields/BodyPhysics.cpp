@@ -73,7 +73,10 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 	const int older = 1 - index_;
 
 	pass::DrawPass( stepTargets_[ older ], physicsProgram_, *frame.quad,
-	                { { "fieldTex", frame.analysis.maskField, 0 }, { "physTex", physicsIn, 1 }, { "physVTex", velocityIn, 2 } },
+	                { { "fieldTex", frame.analysis.maskField, 0 },
+	                  { "physTex", physicsIn, 1 },
+	                  { "physVTex", velocityIn, 2 },
+	                  { "flowTex", frame.analysis.bodyFlow, 3 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
 		                program.Set( "fieldTexel", texelX, texelY );

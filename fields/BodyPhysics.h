@@ -1,6 +1,7 @@
-// Body physics of one instance at field size: the optical flow of the subject's soft mask
-// (body velocity) and a damped spring pulled by the body's acceleration (inertial
-// displacement), plus the once-a-frame low-pass of that displacement for large outputs.
+// Body physics of one instance at field size: the body velocity from the flow of the
+// subject's soft mask (BodyFlow, run just before) and a damped spring pulled by the body's
+// acceleration (inertial displacement), plus the once-a-frame low-pass of that displacement
+// for large outputs.
 #pragma once
 
 #include "ffgl/FFGLFBO.h"
@@ -31,8 +32,8 @@ public:
 	float PreviousTimeStep() const { return timeStep_; }
 
 	// One physics frame: the time step from the host clock, the two-stage physics pass on
-	// the newest mask field, and for a large output with Inertia above 0 the inertia
-	// low-pass.
+	// the newest mask field and this frame's body flow, and for a large output with Inertia
+	// above 0 the inertia low-pass.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;

@@ -165,17 +165,16 @@ float Bump( float t, float start, float length, float ramp )
 	return SmoothStep( start, start + ramp, t ) * ( 1.0f - SmoothStep( start + length - ramp, start + length, t ) );
 }
 
-Scene BuildScene( int frameIndex, float aspect, DemoMotion motion )
+Scene BuildScene( int frameIndex, float pace, float aspect, DemoMotion motion )
 {
 	Scene scene;
-	const float t = static_cast< float >( frameIndex / kDemoFrameRate );
+	const float t = static_cast< float >( frameIndex / kDemoFrameRate * static_cast< double >( pace ) );
 
 	// A cycle of 3.2 s: a glide to the right easing in and out (1.1 s), a pause, the glide
 	// back, a pause. The default 48 frames show one glide and the stop after it, where the
-	// inertial spring overshoots. Nothing moves faster than about 0.1 picture widths a
-	// second: at 30 frames a second that is 1.5 field texels a frame, about what the
-	// optical flow can follow; at twice that its estimates turn to noise and the spring
-	// shakes the board apart instead of letting it lag.
+	// inertial spring overshoots. At speed 1 nothing moves faster than about 0.1 picture
+	// widths a second (1.5 field texels a frame at 30 frames a second); the faster speeds
+	// are there to show that the body velocity keeps up with a quick performer.
 	const float glide = 1.1f;
 	const float cycle = std::fmod( t, 3.2f );
 	float position = 0.0f; // 0 at the left stop, 1 at the right
@@ -357,7 +356,7 @@ uint8_t ToByte( float value )
 }
 } // namespace
 
-void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion )
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
 {
 	if( width < 1 || height < 1 )
 	{
@@ -366,7 +365,9 @@ void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_
 	}
 	pixels.resize( size_t( width ) * size_t( height ) * 4 );
 	const float aspect = static_cast< float >( width ) / static_cast< float >( height );
-	const Scene scene = BuildScene( frameIndex, aspect, motion );
+	// NaN lands on the choreographed pace.
+	const float pace = speed >= kDemoSlowestSpeed ? std::min( speed, kDemoFastestSpeed ) : ( speed < kDemoSlowestSpeed ? kDemoSlowestSpeed : 1.0f );
+	const Scene scene = BuildScene( frameIndex, pace, aspect, motion );
 	const float pixelSize = 1.0f / static_cast< float >( height );
 
 	for( int y = 0; y < height; ++y )

@@ -18,6 +18,11 @@ namespace host
 // Frame index i is shown at i / kDemoFrameRate seconds.
 const double kDemoFrameRate = 30.0;
 
+// The demo's pace: 1 as choreographed; at 6 the dancer's fastest points cross about 33
+// pixels a frame at 960 x 540 and the glide itself 17, ordinary speeds for a real performer.
+const float kDemoSlowestSpeed = 0.1f;
+const float kDemoFastestSpeed = 20.0f;
+
 // How the dancer moves.
 enum class DemoMotion
 {
@@ -29,9 +34,11 @@ enum class DemoMotion
 };
 
 // Frame `frameIndex` of the demo at width x height: premultiplied RGBA8, tightly packed,
-// rows bottom-up (origin bottom-left, as an FFGL input texture). The same index, size and
-// motion give the same bytes. `pixels` is resized to fit; a caller that keeps the vector
-// across frames allocates once. Sizes below 1 give an empty picture.
+// rows bottom-up (origin bottom-left, as an FFGL input texture). At `speed` the frame shows
+// the scene at frameIndex x speed / kDemoFrameRate seconds (clamped to the range above). The
+// same index, size, motion and speed give the same bytes. `pixels` is resized to fit; a
+// caller that keeps the vector across frames allocates once. Sizes below 1 give an empty
+// picture.
 void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels,
-	DemoMotion motion = DemoMotion::kGlide );
+	DemoMotion motion = DemoMotion::kGlide, float speed = 1.0f );
 } // namespace host

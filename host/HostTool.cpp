@@ -255,7 +255,7 @@ int RunParams( int argc, char** argv )
 // render: the built-in demo through the plugin, frame by frame, as a host would drive it.
 
 const char* const kRenderArguments =
-	"[--out DIR] [--frames N] [--size WxH] [--motion glide|throw] [--param Name=value ...] [--keep-alpha] [plugin]";
+	"[--out DIR] [--frames N] [--size WxH] [--motion glide|throw] [--speed S] [--param Name=value ...] [--keep-alpha] [plugin]";
 const int kLargestSide = 16384;
 const int kMostFrames = 100000;
 
@@ -265,6 +265,7 @@ struct RenderOptions
 	int frames = 48;
 	int width = 960;
 	int height = 540;
+	float speed = 1.0f;
 	host::DemoMotion motion = host::DemoMotion::kGlide;
 	std::vector< std::string > settings; // "Name=value", in the order given
 	std::string pluginPath = kDefaultPluginPath;
@@ -312,6 +313,19 @@ bool ParseInt( const std::string& text, long lowest, long highest, int* value )
 	if( errno != 0 || *end != '\0' || parsed < lowest || parsed > highest )
 		return false;
 	*value = static_cast< int >( parsed );
+	return true;
+}
+
+bool ParseSpeed( const std::string& text, float* speed )
+{
+	if( text.empty() )
+		return false;
+	char* end = nullptr;
+	errno = 0;
+	const double parsed = std::strtod( text.c_str(), &end );
+	if( errno != 0 || *end != '\0' || !( parsed >= host::kDemoSlowestSpeed && parsed <= host::kDemoFastestSpeed ) )
+		return false;
+	*speed = static_cast< float >( parsed );
 	return true;
 }
 
@@ -394,6 +408,16 @@ bool ParseRenderOptions( int argc, char** argv, RenderOptions* options, std::str
 				return false;
 			}
 		}
+		else if( argument == "--speed" )
+		{
+			if( !ParseSpeed( value, &options->speed ) )
+			{
+				char range[ 64 ];
+				std::snprintf( range, sizeof( range ), "%g to %g", double( host::kDemoSlowestSpeed ), double( host::kDemoFastestSpeed ) );
+				*error = "--speed wants a number from " + std::string( range ) + ", got \"" + value + "\"";
+				return false;
+			}
+		}
 		else if( argument == "--param" )
 			options->settings.push_back( value );
 		else if( isOption )
@@ -426,6 +450,7 @@ void RenderUsage( FILE* stream )
 		"  --size WxH            output and input size (default 960x540)\n"
 		"  --motion glide|throw  how the dancer moves: glides and sways (default), or also jumps\n"
 		"                        and throws an arm, fast enough to break debris off its body\n"
+		"  --speed S             the dancer S times as fast (default 1; 6 is a quick performer)\n"
 		"  --param Name=value    set a parameter by the name `ffhost params` lists; an option\n"
 		"                        takes its index or an element's name (Palette=Cyan); repeatable\n"
 		"  --keep-alpha          write the plugin's alpha into the PNGs instead of showing the\n"
@@ -594,7 +619,7 @@ int DrawFrames( const host::PluginLibrary& plugin, FFInstanceID instance, host::
 	std::vector< uint8_t > picture;
 	for( int frame = 0; frame < options.frames; ++frame )
 	{
-		host::RenderDemoFrame( frame, options.width, options.height, picture, options.motion );
+		host::RenderDemoFrame( frame, options.width, options.height, picture, options.motion, options.speed );
 		input.Upload( picture.data() );
 		// The host clock the demo clock follows: frame / 30 s, so frame i is the same picture
 		// on every run.
@@ -661,8 +686,8 @@ int RenderWithPlugin( const host::PluginLibrary& plugin, const RenderOptions& op
 		return 1;
 	}
 
-	std::printf( "Rendering %d frame%s of the built-in demo at %dx%d through %s\n", options.frames, options.frames == 1 ? "" : "s",
-		options.width, options.height, plugin.Path().c_str() );
+	std::printf( "Rendering %d frame%s of the built-in demo at %dx%d, speed %g, through %s\n", options.frames,
+		options.frames == 1 ? "" : "s", options.width, options.height, double( options.speed ), plugin.Path().c_str() );
 	RenderTally tally;
 	int status = 0;
 	if( !ApplySettings( plugin, instance, options, &error ) )

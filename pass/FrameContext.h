@@ -83,6 +83,8 @@ struct AnalysisResults
 	GLuint maskField = 0;
 	// 0 when the effect has no framework motion controls.
 	GLuint motionField = 0;
+	// rg the body's flow in uv per second, b how far to trust it, at field size.
+	GLuint bodyFlow = 0;
 	GLuint physicsField = 0;
 	// This frame's physics time step (the host-time difference clamped to 1/240..1/15 s),
 	// the step of every later stage that integrates over time.

@@ -2,8 +2,9 @@
 # Sets everything up, builds, and renders the built-in demo through the plugin with the
 # headless host. Frames go to out/demo/ (or the folder given as the first argument), the
 # same dance with "Motion" (the blocks only where the dancer moves) to its motion/ folder,
-# and two debris sequences, where the dancer also jumps and throws an arm and pieces break
-# off its body, to its debris-solid/ and debris-fragment/ folders.
+# the dancer six times as fast, with default parameters, to its fast/ folder, and two debris
+# sequences, where the dancer also jumps and throws an arm and pieces break off its body, to
+# its debris-solid/ and debris-fragment/ folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,6 +13,7 @@ out="${1:-out/demo}"
 "$build/host/ffhost" params "$build/OrvDravik.so"
 "$build/host/ffhost" render --out "$out" "$build/OrvDravik.so"
 "$build/host/ffhost" render --out "$out/motion" --param Motion_Mode=Motion "$build/OrvDravik.so"
+"$build/host/ffhost" render --out "$out/fast" --speed 6 "$build/OrvDravik.so"
 for material in Solid Fragment; do
 	"$build/host/ffhost" render --out "$out/debris-$(echo "$material" | tr '[:upper:]' '[:lower:]')" --frames 60 --motion throw \
 		--param "Material=$material" --param Debris=1 "$build/OrvDravik.so"

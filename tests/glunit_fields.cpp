@@ -5,6 +5,7 @@
 #include "fields/FieldSize.h"
 #include "fx/FrameStart.h"
 #include "fx/FrameworkParams.h"
+#include "host/DemoInput.h"
 #include "host/HeadlessGLContext.h"
 #include "platform/Platform.h"
 #include "support/PluginFixture.h"
@@ -159,10 +160,10 @@ protected:
 	pass::FrameContext MakeFrame( const FrameSettings& settings, float maxU, float maxV )
 	{
 		fx::FrameStart start;
-		start.hostViewport[ 2 ] = int( kViewportWidth );
-		start.hostViewport[ 3 ] = int( kViewportHeight );
-		start.viewportWidth = kViewportWidth;
-		start.viewportHeight = kViewportHeight;
+		start.hostViewport[ 2 ] = int( viewportWidth_ );
+		start.hostViewport[ 3 ] = int( viewportHeight_ );
+		start.viewportWidth = viewportWidth_;
+		start.viewportHeight = viewportHeight_;
 		start.input = FFGLTextureStruct{ unsigned( inputWidth_ ), unsigned( inputHeight_ ), unsigned( inputWidth_ ), unsigned( inputHeight_ ),
 		                                 input_ };
 		start.hostTime = hostTime_ + settings.timeStep;
@@ -179,8 +180,8 @@ protected:
 		frame.maxUV[ 0 ] = maxU;
 		frame.maxUV[ 1 ] = maxV;
 		frame.renderScale = settings.renderScale;
-		frame.working = pass::Size{ std::max( 16, int( std::lround( kViewportWidth * settings.renderScale ) ) ),
-		                            std::max( 16, int( std::lround( kViewportHeight * settings.renderScale ) ) ) };
+		frame.working = pass::Size{ std::max( 16, int( std::lround( viewportWidth_ * settings.renderScale ) ) ),
+		                            std::max( 16, int( std::lround( viewportHeight_ * settings.renderScale ) ) ) };
 		frame.largeOutput = settings.largeOutput;
 		frame.motionActive = settings.motionActive;
 		frame.quad = &quad_;
@@ -222,6 +223,8 @@ protected:
 	Texels ReadMaskField() const { return Read( stage_.Mask().NewestField(), kFieldWidth, kFieldHeight ); }
 	Texels ReadPhysicsField() const { return Read( stage_.Physics().NewestPhysicsField(), kFieldWidth, kFieldHeight ); }
 
+	unsigned int viewportWidth_ = kViewportWidth;
+	unsigned int viewportHeight_ = kViewportHeight;
 	fields::AnalysisStage stage_;
 	pass::FrameContext lastFrame_;
 	ffglex::FFGLScreenQuad quad_;
@@ -751,8 +754,10 @@ float AsHalf( float value )
 // The spring of every field texel, stepped on the CPU as the physics pass documents it:
 // stiffness 101 per second squared, damping 2 x 0.35 x sqrt( 101 ), driven by 3 x Inertia x
 // the body's acceleration, the velocity updated first, the displacement clamped to 0.08 per
-// axis. The body velocity is the one thing not replayed: it comes from the GPU's read-back,
-// frame by frame, so the spring's own arithmetic is all that is compared.
+// axis; away from every body (outside it, the wide blur no higher than an empty stage's)
+// both settle with a time constant of 1/30 s. The body velocity is the one thing not
+// replayed: it comes from the GPU's read-back, frame by frame, so the spring's own
+// arithmetic is all that is compared.
 class SpringReplay
 {
 public:
@@ -762,8 +767,9 @@ public:
 	{
 	}
 
-	// One frame: `physics` is the physics field the GPU stored this frame, `dt` its step.
-	void Step( const Texels& physics, float dt, bool warm )
+	// One frame: `physics` is the physics field the GPU stored this frame, `mask` the mask
+	// field it read, `dt` its step.
+	void Step( const Texels& physics, const Texels& mask, float dt, bool warm )
 	{
 		const float stiffness = 101.0f;
 		const float damping = 2.0f * 0.35f * std::sqrt( stiffness );
@@ -774,8 +780,11 @@ public:
 			const float force = -stiffness * displacement_[ i ] - damping * velocity_[ i ] - 3.0f * inertia_ * acceleration;
 			const float velocity = velocity_[ i ] + force * dt;
 			const float displacement = std::min( 0.08f, std::max( -0.08f, displacement_[ i ] + velocity * dt ) );
-			velocity_[ i ] = warm ? AsHalf( velocity ) : 0.0f;
-			displacement_[ i ] = warm ? AsHalf( displacement ) : 0.0f;
+			const float inside = Smoothstep( 0.3f, 0.7f, mask[ ( i / 2 ) * 4 + 1 ] );
+			const float away = ( 1.0f - inside ) * ( 1.0f - Smoothstep( 0.32f, 0.45f, mask[ ( i / 2 ) * 4 + 2 ] ) );
+			const float settle = std::exp( -dt * 30.0f * away );
+			velocity_[ i ] = warm ? AsHalf( velocity * settle ) : 0.0f;
+			displacement_[ i ] = warm ? AsHalf( displacement * settle ) : 0.0f;
 			bodyVelocity_[ i ] = body;
 		}
 	}
@@ -869,7 +878,7 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 			Frame( settings );
 			const Texels physics = ReadPhysicsField();
 			// The first two frames after the targets' creation only collect the signal.
-			replay.Step( physics, stage_.Physics().PreviousTimeStep(), frame >= 2 );
+			replay.Step( physics, ReadMaskField(), stage_.Physics().PreviousTimeStep(), frame >= 2 );
 			for( int y = 0; y < kFieldHeight; ++y )
 			{
 				for( int x = 0; x < kFieldWidth; ++x )
@@ -916,5 +925,123 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 		for( size_t k = 0; k + 1 < model.swings.size(); ++k )
 			EXPECT_NEAR( gpu.swings[ k + 1 ] / gpu.swings[ k ], model.swings[ k + 1 ] / model.swings[ k ], 0.02f ) << "swing " << k + 1;
 	}
+}
+TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
+{
+	// A field of 480 x 240, so that a disc of radius 14 texels crossing ten texels a frame
+	// stays clear of the borders for the eight frames of a run: two of warm-up, then the
+	// velocity takes 0.6 of the trusted flow a frame, 99 % of it after five. 30 frames a
+	// second; the disc's edge is soft over a texel and blurred further by the mask field.
+	viewportWidth_ = 320;
+	viewportHeight_ = 160;
+	const int width = 480;
+	const int height = 240;
+	const float radius = 14.0f;
+	const int frames = 8;
+	FrameSettings settings;
+	settings.timeStep = 1.0 / 30.0;
+	const float diagonal = std::sqrt( 0.5f );
+	struct Case
+	{
+		float speed; // field texels a frame
+		float directionX;
+		float directionY;
+	};
+	std::vector< Case > cases;
+	for( float speed : { 0.5f, 2.0f, 5.0f, 10.0f } )
+	{
+		cases.push_back( { speed, 1.0f, 0.0f } );
+		cases.push_back( { speed, 0.0f, 1.0f } );
+		cases.push_back( { speed, -diagonal, diagonal } );
+	}
+	cases.push_back( { 0.0f, 1.0f, 0.0f } );
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << c.speed << " texels a frame towards (" << c.directionX << ", " << c.directionY << ")" );
+		stage_.Clean();
+		ASSERT_TRUE( BuildPrograms() );
+		const float stepX = c.speed * c.directionX;
+		const float stepY = c.speed * c.directionY;
+		float centreX = 240.0f - stepX * frames / 2.0f;
+		float centreY = 120.0f - stepY * frames / 2.0f;
+		for( int frame = 0; frame < frames; ++frame, centreX += stepX, centreY += stepY )
+		{
+			SetInput( width, height, DiscPicture( width, height, centreX, centreY, radius ) );
+			Frame( settings );
+		}
+		centreX -= stepX;
+		centreY -= stepY;
+		// The velocity inside the disc, in field texels a frame.
+		const Texels physics = Read( stage_.Physics().NewestPhysicsField(), width, height );
+		float sum[ 2 ] = { 0.0f, 0.0f };
+		int count = 0;
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				if( std::hypot( x + 0.5f - centreX, y + 0.5f - centreY ) > 0.8f * radius )
+					continue;
+				sum[ 0 ] += At( physics, width, x, y, 0 );
+				sum[ 1 ] += At( physics, width, x, y, 1 );
+				++count;
+			}
+		}
+		ASSERT_GT( count, 0 );
+		const float dt = float( settings.timeStep );
+		const float velocityX = sum[ 0 ] / float( count ) * width * dt;
+		const float velocityY = sum[ 1 ] / float( count ) * height * dt;
+		const float magnitude = std::hypot( velocityX, velocityY );
+		if( c.speed == 0.0f )
+		{
+			// The flow's noise floor is 0.01 uv a second.
+			EXPECT_LT( std::hypot( sum[ 0 ] / float( count ), sum[ 1 ] / float( count ) ), 0.01f );
+			continue;
+		}
+		EXPECT_NEAR( magnitude, c.speed, 0.25f * c.speed ) << "(" << velocityX << ", " << velocityY << ")";
+		const float cosine = ( velocityX * c.directionX + velocityY * c.directionY ) / std::max( magnitude, 1e-6f );
+		EXPECT_GT( cosine, std::cos( 15.0f * 3.14159265f / 180.0f ) ) << "(" << velocityX << ", " << velocityY << ")";
+	}
+}
+
+TEST_F( FieldsTest, AFastDancersSpringsTrailItsAcceleration )
+{
+	// The built-in dancer at six times its pace, 960 x 540 (a 480 x 270 field), 30 frames a
+	// second, Edge_Smooth and Inertia at their defaults. A cycle of the choreography takes
+	// 16 frames: the glide to the right speeds up over frames 16 to 18 and the glide back to
+	// the left over frames 24 to 26. The torso (the middle 30 texels of the field, 115 to
+	// 165 texels up, inside the body throughout the glide) must lag: its springs displaced
+	// against the acceleration, as the physics' own rule says, not in random directions.
+	viewportWidth_ = 960;
+	viewportHeight_ = 540;
+	const int width = 480;
+	const int height = 270;
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	settings.timeStep = 1.0 / 30.0;
+	std::vector< uint8_t > picture;
+	std::vector< float > torso;
+	for( int frame = 0; frame <= 27; ++frame )
+	{
+		host::RenderDemoFrame( frame, 960, 540, picture, host::DemoMotion::kGlide, 6.0f );
+		SetInput( 960, 540, picture );
+		Frame( settings );
+		const Texels physics = Read( stage_.Physics().NewestPhysicsField(), width, height );
+		float sum = 0.0f;
+		int count = 0;
+		for( int y = 115; y < 165; ++y )
+		{
+			for( int x = 225; x < 255; ++x )
+			{
+				sum += At( physics, width, x, y, 2 );
+				++count;
+			}
+		}
+		torso.push_back( sum / float( count ) );
+	}
+	// A quarter of the stored limit (0.08) at least: the whole torso leans the same way.
+	for( int frame = 17; frame <= 19; ++frame )
+		EXPECT_LT( torso[ size_t( frame ) ], -0.02f ) << "frame " << frame << ": trails to the left when it speeds up to the right";
+	for( int frame = 25; frame <= 27; ++frame )
+		EXPECT_GT( torso[ size_t( frame ) ], 0.02f ) << "frame " << frame << ": trails to the right when it speeds up to the left";
 }
 } // namespace

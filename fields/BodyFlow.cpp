@@ -1,0 +1,151 @@
+#include "fields/BodyFlow.h"
+
+#include "GlslSources.h"
+#include "pass/PassDraw.h"
+
+#include <algorithm>
+
+namespace fields
+{
+BodyFlow::BodyFlow() :
+	levelProgram_( "flow level", kGlsl_quad_vertex, kGlsl_flow_level ),
+	gradientProgram_( "flow gradient", kGlsl_quad_vertex, kGlsl_flow_gradient ),
+	solveProgram_( "flow solve", kGlsl_quad_vertex, kGlsl_flow_solve )
+{
+}
+
+FieldSize BodyFlow::LevelSize( FieldSize field, int level )
+{
+	FieldSize size = field;
+	for( int i = 0; i < level; ++i )
+		size = FieldSize{ std::max( 1, ( size.width + 1 ) / 2 ), std::max( 1, ( size.height + 1 ) / 2 ) };
+	return size;
+}
+
+bool BodyFlow::EnsureTargets( const pass::FrameContext& frame )
+{
+	const FieldSize size = frame.field;
+	if( size == size_ && flow_[ 0 ].IsValid() )
+		return true;
+	ReleaseTargets();
+	bool created = true;
+	for( int level = 0; level < kLevels && created; ++level )
+	{
+		const FieldSize levelSize = LevelSize( size, level );
+		// Full float for what the window multiplies and sums, as the single window always
+		// had it.
+		created = signal_[ level ][ 0 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
+		          signal_[ level ][ 1 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
+		          gradient_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow gradient" ) &&
+		          flow_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA16F, {}, "flow solve" );
+	}
+	if( !created )
+	{
+		ReleaseTargets();
+		return false;
+	}
+	// The first frame's "previous" signal is 0: the physics does not trust the flow before
+	// its own warm-up has passed, by which time both targets of every pair hold real frames.
+	for( int level = 0; level < kLevels; ++level )
+	{
+		signal_[ level ][ 0 ].Clear();
+		signal_[ level ][ 1 ].Clear();
+		flow_[ level ].Clear();
+	}
+	size_ = size;
+	signalIndex_ = 0;
+	lastTime_ = -1.0;
+	return true;
+}
+
+void BodyFlow::Run( pass::FrameContext& frame )
+{
+	frame.analysis.bodyFlow = FlowField();
+	// The physics step's own rule, on the same clock: the temporal derivative and the warp
+	// use the step the physics integrates with.
+	const float dt = PhysicsTimeStep( lastTime_, frame.hostTime );
+	lastTime_ = frame.hostTime;
+	if( !flow_[ 0 ].IsValid() || !levelProgram_.IsReady() || !gradientProgram_.IsReady() || !solveProgram_.IsReady() )
+		return;
+	ReduceSignal( frame );
+	for( int level = kLevels - 1; level >= 0; --level )
+		SolveLevel( frame, level, dt );
+}
+
+void BodyFlow::ReduceSignal( const pass::FrameContext& frame )
+{
+	const int newer = 1 - signalIndex_;
+	for( int level = 0; level < kLevels; ++level )
+	{
+		// The field-size level takes the signal texel for texel from the mask field; each
+		// reduced level a 4 x 4 box of the one before.
+		const bool fromField = level == 0;
+		const GLuint source = fromField ? frame.analysis.maskField : signal_[ level - 1 ][ newer ].GetTextureHandle();
+		const FieldSize sourceSize = LevelSize( size_, std::max( 0, level - 1 ) );
+		const float spread = fromField ? 0.0f : 1.0f;
+		pass::DrawPass( signal_[ level ][ newer ], levelProgram_, *frame.quad,
+		                { { "srcTex", source, 0 }, { "olderTex", signal_[ level ][ signalIndex_ ].GetTextureHandle(), 1 } },
+		                [&]( ffglex::FFGLShader& program )
+		                {
+			                program.Set( "srcTexel", spread / float( sourceSize.width ), spread / float( sourceSize.height ) );
+			                if( fromField )
+				                program.Set( "srcWeights", 0.0f, 0.75f, 0.0f, 0.25f );
+			                else
+				                program.Set( "srcWeights", 1.0f, 0.0f, 0.0f, 0.0f );
+		                } );
+	}
+	signalIndex_ = newer;
+}
+
+void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt )
+{
+	const FieldSize levelSize = LevelSize( size_, level );
+	const float texelX = 1.0f / float( levelSize.width );
+	const float texelY = 1.0f / float( levelSize.height );
+	const bool coarsest = level == kLevels - 1;
+	// The coarsest level starts from nothing; its sampler still needs a texture that is
+	// not the pass's own target.
+	const GLuint prior = coarsest ? flow_[ 0 ].GetTextureHandle() : flow_[ level + 1 ].GetTextureHandle();
+	const float usePrior = coarsest ? 0.0f : 1.0f;
+	const GLuint signal = signal_[ level ][ signalIndex_ ].GetTextureHandle();
+
+	pass::DrawPass( gradient_[ level ], gradientProgram_, *frame.quad, { { "signalTex", signal, 0 }, { "priorTex", prior, 1 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "texel", texelX, texelY );
+		                program.Set( "dt", dt );
+		                program.Set( "usePrior", usePrior );
+	                } );
+	pass::DrawPass( flow_[ level ], solveProgram_, *frame.quad,
+	                { { "gradTex", gradient_[ level ].GetTextureHandle(), 0 }, { "priorTex", prior, 1 } },
+	                [&]( ffglex::FFGLShader& program )
+	                {
+		                program.Set( "texel", texelX, texelY );
+		                program.Set( "dt", dt );
+		                program.Set( "usePrior", usePrior );
+		                program.Set( "finest", level == 0 ? 1.0f : 0.0f );
+	                } );
+}
+
+void BodyFlow::ReleaseTargets()
+{
+	for( int level = 0; level < kLevels; ++level )
+	{
+		signal_[ level ][ 0 ].Release();
+		signal_[ level ][ 1 ].Release();
+		gradient_[ level ].Release();
+		flow_[ level ].Release();
+	}
+	size_ = FieldSize{};
+}
+
+void BodyFlow::Clean()
+{
+	ReleaseTargets();
+	levelProgram_.Release();
+	gradientProgram_.Release();
+	solveProgram_.Release();
+	signalIndex_ = 0;
+	lastTime_ = -1.0;
+}
+} // namespace fields
