@@ -206,9 +206,10 @@ int RunEveryCode( Progress& progress )
 	return kChildDone;
 }
 
+// The child's output stream is in text mode: on Windows its lines end in "\r\n".
 std::string LastLine( const std::string& text )
 {
-	const size_t end = text.find_last_not_of( '\n' );
+	const size_t end = text.find_last_not_of( "\r\n" );
 	if( end == std::string::npos )
 		return "(nothing)";
 	const size_t start = text.rfind( '\n', end );
