@@ -6,6 +6,7 @@
 #include "fx/FrameworkParams.h"
 #include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
+#include "host/InputTexture.h"
 #include "platform/Platform.h"
 
 #include <GL/glew.h>
@@ -84,8 +85,7 @@ protected:
 			return;
 		stage_.Clean();
 		quad_.Release();
-		if( input_ )
-			glDeleteTextures( 1, &input_ );
+		input_.Release();
 		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
 		EXPECT_EQ( host::GLObjectCensus::Take(), censusBefore_ );
 	}
@@ -101,24 +101,12 @@ protected:
 			const size_t at = ( size_t( texel.second ) * size_t( width ) + size_t( texel.first ) ) * 4;
 			texels[ at ] = texels[ at + 1 ] = texels[ at + 2 ] = other;
 		}
-		if( !input_ || width != width_ || height != height_ )
+		if( !input_.IsValid() || width != input_.Width() || height != input_.Height() )
 		{
-			if( input_ )
-				glDeleteTextures( 1, &input_ );
-			glGenTextures( 1, &input_ );
-			glBindTexture( GL_TEXTURE_2D, input_ );
-			glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
-			width_ = width;
-			height_ = height;
+			input_.Release();
+			ASSERT_TRUE( input_.Create( width, height ) );
 		}
-		glBindTexture( GL_TEXTURE_2D, input_ );
-		glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
-		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data() );
-		glBindTexture( GL_TEXTURE_2D, 0 );
+		input_.Upload( texels.data() );
 	}
 
 	// One frame of the analysis stage as the frame driver runs it. Edge_Smooth 0: the
@@ -131,7 +119,9 @@ protected:
 		start.hostViewport[ 3 ] = int( kViewportHeight );
 		start.viewportWidth = kViewportWidth;
 		start.viewportHeight = kViewportHeight;
-		start.input = FFGLTextureStruct{ unsigned( width_ ), unsigned( height_ ), unsigned( width_ ), unsigned( height_ ), input_ };
+		const unsigned width = unsigned( input_.Width() );
+		const unsigned height = unsigned( input_.Height() );
+		start.input = FFGLTextureStruct{ width, height, width, height, input_.Name() };
 		start.hostTime = hostTime_;
 		start.previousTimeStep = stage_.PreviousTimeStep();
 		const fx::FrameworkParamSet set{ true, false, 0 };
@@ -175,9 +165,7 @@ protected:
 	ffglex::FFGLScreenQuad quad_;
 	fields::AnalysisStage stage_;
 	pass::FrameContext frame_;
-	GLuint input_ = 0;
-	int width_ = 0;
-	int height_ = 0;
+	host::InputTexture input_;
 	double hostTime_ = 10.0;
 };
 host::HeadlessGLContext* MotionTest::context_ = nullptr;
