@@ -14,6 +14,8 @@ VIVI_Dravik::VIVI_Dravik()
 	AddParam( ParamRange::Create( "Box", 0.0f, { 0.0f, 1.0f } ) );
 	AddParam( ParamRange::Create( "Volume_3D", 0.0f, { 0.0f, 1.0f } ) );
 	AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
+	// The relief's work is left out of the main program while Volume_3D is off.
+	AddProgramSwitch( "Volume_3D", 0.001f );
 	// No Studio 3D; debris "Auto" means the "Solid" row; the subject is a person keyed by
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );

@@ -6,6 +6,8 @@
 #include "pass/PassDraw.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 FXBase::FXBase() = default;
 
@@ -44,6 +46,8 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 	flags.make3D = want3D_;
 	flags.motionReveal = motionFeature_;
 	flags.brand = brand_;
+	flags_ = flags;
+	effectText_ = fragmentText;
 	SetFragmentShader( fx::AssembleMainText( fragmentText, flags ) );
 	// The variants are compiled like the main program: the kit's vertex program, and its
 	// header (every parameter is declared by now) in front of the text.
@@ -57,6 +61,15 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 		preText_ = fx::AssemblePreText( fragmentText );
 		pre_.SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + preText_ );
 	}
+}
+
+void FXBase::AddProgramSwitch( const char* name, float threshold )
+{
+	if( switchCount_ >= fx::MainVariant::kMaxSwitches || !name )
+		return;
+	switchNames_[ switchCount_ ] = name;
+	switchThresholds_[ switchCount_ ] = threshold;
+	++switchCount_;
 }
 
 void FXBase::EnableHistory( int frames, float scale, float interval )
@@ -124,6 +137,7 @@ void FXBase::Clean()
 		mainStages_[ i ]->Clean();
 	output_.Clean();
 	debris_.Clean();
+	mainVariants_.Release();
 	perfLog_.Release();
 }
 
@@ -202,12 +216,51 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	return FF_SUCCESS;
 }
 
+ffglex::FFGLShader& FXBase::ChooseMainProgram( const pass::FrameContext& frame )
+{
+	if( !useMainVariants_ )
+		return shader_;
+	fx::VariantInputs in;
+	in.genericInertia = genericInertia_;
+	in.largeOutput = frame.largeOutput;
+	in.motionFeature = motionFeature_;
+	in.inertia = frame.settings.inertia;
+	in.motionMode = frame.settings.motionMode;
+	in.motion = frame.settings.motion;
+	in.switchCount = switchCount_;
+	for( int i = 0; i < switchCount_; ++i )
+	{
+		const std::shared_ptr< ffglqs::Param > param = GetParam( switchNames_[ i ] );
+		// A switch without its parameter never switches its step off.
+		in.switchValues[ i ] = param ? param->GetValue() : std::numeric_limits< float >::quiet_NaN();
+		in.switchThresholds[ i ] = switchThresholds_[ i ];
+	}
+	const fx::MainVariant variant = fx::ChooseMainVariant( in );
+	if( variant.IsGeneral() )
+		return shader_;
+	if( ffglex::FFGLShader* built = mainVariants_.Find( variant ) )
+		return *built;
+	if( mainVariants_.HasFailed( variant ) )
+		return shader_;
+	// First frame with these switches: built once; the general program draws if it fails.
+	const std::string text = fx::AssembleMainText( effectText_, flags_, variant, switchNames_, switchCount_ );
+	ffglex::FFGLShader* built = mainVariants_.Build( variant, GetVertexShader(), CreateFragmentHeader() + text );
+	return built ? *built : shader_;
+}
+
 void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Framebuffer& target, bool offscreen )
 {
 	ffglex::ScopedFBOBinding targetBinding( target.GetGLID() );
 	const GLint* viewport = target.GetViewport();
 	ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
-	ffglex::ScopedShaderBinding programBinding( shader_.GetGLID() );
+	ffglex::FFGLShader& program = ChooseMainProgram( frame );
+	ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
+	// The kit sent the standard uniforms and the parameters to the general program.
+	if( &program != &shader_ )
+	{
+		SendDefaultUniforms( program );
+		SendParams( program );
+	}
 
 	pass::MainInputs inputs;
 	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );
@@ -217,28 +270,28 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	pre_.AddMainInputs( frame, inputs );
 	for( int i = 0; i < mainStageCount_; ++i )
 		mainStages_[ i ]->AddMainInputs( frame, inputs );
-	pass::ScopedPassTextures textures( shader_, inputs.Textures(), inputs.TextureCount() );
+	pass::ScopedPassTextures textures( program, inputs.Textures(), inputs.TextureCount() );
 	for( size_t i = 0; i < inputs.UniformCount(); ++i )
 	{
 		const pass::MainInputs::Uniform& uniform = inputs.Uniforms()[ i ];
 		const float* v = uniform.values;
 		if( uniform.integer )
-			shader_.Set( uniform.name, static_cast< int >( v[ 0 ] ) );
+			program.Set( uniform.name, static_cast< int >( v[ 0 ] ) );
 		else if( uniform.components == 4 )
-			shader_.Set( uniform.name, v[ 0 ], v[ 1 ], v[ 2 ], v[ 3 ] );
+			program.Set( uniform.name, v[ 0 ], v[ 1 ], v[ 2 ], v[ 3 ] );
 		else if( uniform.components == 2 )
-			shader_.Set( uniform.name, v[ 0 ], v[ 1 ] );
+			program.Set( uniform.name, v[ 0 ], v[ 1 ] );
 		else
-			shader_.Set( uniform.name, v[ 0 ] );
+			program.Set( uniform.name, v[ 0 ] );
 	}
-	shader_.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
-	shader_.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
+	program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
+	program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 	if( offscreen )
-		shader_.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
-	shader_.Set( "beatClock", beatClock_.Advance( barPhase_ ) );
+		program.Set( "resolution", frame.mainResolution[ 0 ], frame.mainResolution[ 1 ] );
+	program.Set( "beatClock", beatClock_.Advance( barPhase_ ) );
 
 	if( brand_ )
-		BindBrand( shader_.GetGLID() );
+		BindBrand( program.GetGLID() );
 	BeforeMainDraw();
 	quad_.Draw();
 	AfterMainDraw();

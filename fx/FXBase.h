@@ -10,6 +10,7 @@
 #include "fx/BeatClock.h"
 #include "fx/EchoHistory.h"
 #include "fx/FrameworkParams.h"
+#include "fx/MainVariants.h"
 #include "fx/MainOutput.h"
 #include "fx/MemorySizes.h"
 #include "fx/PerfLog.h"
@@ -49,6 +50,11 @@ public:
 	const std::string& GetStateText() const { return stateText_; }
 	const std::string& GetPreText() const { return preText_; }
 
+	// Draw with the general main program only (a reference build for tests); call before
+	// the frames.
+	void UseMainVariants( bool use ) { useMainVariants_ = use; }
+	int MainVariantCount() const { return mainVariants_.BuiltCount(); }
+
 	// The memory passes, for tests and diagnostics.
 	const fx::EchoHistory& Echo() const { return echo_; }
 	const fx::StateMemory& State() const { return state_; }
@@ -59,6 +65,12 @@ protected:
 	// the 3D step; materialRow is the debris row "Auto" stands for (clamped to 0..9);
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
+
+	// A parameter of the effect whose value at or below `threshold` switches a step of its
+	// text off. The main program is then also built without that step: the text sees
+	// "#define FX_OFF_<name> 1" there and must draw exactly what the value would draw (a
+	// value that is not a number keeps the step). Up to four; call before SetupFramework.
+	void AddProgramSwitch( const char* name, float threshold );
 
 	// The memory features. An effect calls them in its constructor before SetupFramework,
 	// which assembles and later builds the programs they need.
@@ -89,6 +101,8 @@ protected:
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
+	// The main program for this frame's switches: a built variant, else the general one.
+	ffglex::FFGLShader& ChooseMainProgram( const pass::FrameContext& frame );
 	// The effect's main program into `target`, with every subsystem's inputs bound.
 	void DrawMainPass( const pass::FrameContext& frame, const ffglex::Framebuffer& target, bool offscreen );
 
@@ -100,6 +114,16 @@ private:
 	int defaultMaterialRow_ = 0;
 	std::string stateText_;
 	std::string preText_;
+
+	// The main program's variants: the effect text and flags they are assembled from, the
+	// effect's switches.
+	std::string effectText_;
+	fx::AssemblyFlags flags_;
+	const char* switchNames_[ fx::MainVariant::kMaxSwitches ] = {};
+	float switchThresholds_[ fx::MainVariant::kMaxSwitches ] = {};
+	int switchCount_ = 0;
+	bool useMainVariants_ = true;
+	fx::MainVariants mainVariants_;
 
 	// The standard and parameter uniforms for programs made from the effect's text.
 	class EffectUniformSource : public pass::EffectUniforms

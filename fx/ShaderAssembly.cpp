@@ -124,14 +124,30 @@ std::string FlagBlock( const AssemblyFlags& flags )
 	return block;
 }
 
-std::string AssembleMainText( const std::string& effectText, const AssemblyFlags& flags )
+std::string VariantBlock( const MainVariant& variant, const char* const* names, int nameCount )
+{
+	std::string block;
+	if( variant.inertiaPath >= 0 )
+		block += "#define FX_INERTIA_PATH " + std::to_string( variant.inertiaPath ) + "\n";
+	if( variant.reveal >= 0 )
+		block += "#define FX_REVEAL_ON " + std::to_string( variant.reveal ) + "\n";
+	for( int i = 0; i < nameCount && i < MainVariant::kMaxSwitches; ++i )
+	{
+		if( variant.switchesOff & ( 1u << i ) )
+			block += std::string( "#define FX_OFF_" ) + names[ i ] + " 1\n";
+	}
+	return block;
+}
+
+std::string AssembleMainText( const std::string& effectText, const AssemblyFlags& flags, const MainVariant& variant,
+                              const char* const* switchNames, int switchCount )
 {
 	std::string edited = effectText;
 	ReplaceFirst( edited, "void main()", "void fxMainOrv()" );
 	// The effect reads the framework's displaced coordinate wherever it wrote i_uv.
 	ReplaceAll( edited, "i_uv", "fxUV" );
 	std::string body = std::string( LibraryText() ) + edited + "\n" + kGlsl_wrapper_main;
-	return FlagBlock( flags ) + "\n" + WithoutTrailingBreaks( kGlsl_main_declarations ) + "\n" +
+	return FlagBlock( flags ) + "\n" + VariantBlock( variant, switchNames, switchCount ) + WithoutTrailingBreaks( kGlsl_main_declarations ) + "\n" +
 	       GuardedMathsText() + RewriteGuardedMaths( body );
 }
 

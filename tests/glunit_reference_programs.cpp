@@ -4,6 +4,9 @@
 // pairs. Both are the same picture in exact arithmetic; in float they may differ where a
 // pixel sits within a rounding of a cell or block border, or by a rounding step of a blur.
 //
+// The faster effect also draws with main programs built for the frame's switch settings,
+// the reference with the general program that decides them per frame.
+//
 // The old texts live in tests/fixtures as they stood. An effect object built on the old
 // block text and run with the old blur, and the effect as it ships, are fed the same frames
 // side by side through the kit's own calls, over a table of parameter sets; the pictures
@@ -56,6 +59,9 @@ public:
 		AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
 		SetupFramework( effectText, false, 1, 0 );
 		UseFieldBlurText( blurText_.c_str() );
+		// The general main program, which decides every switch per frame: the faster effect
+		// draws with programs built for the frame's switches.
+		UseMainVariants( false );
 	}
 
 private:
@@ -98,6 +104,9 @@ std::vector< ReferenceCase > Cases()
 		{ "Volume_3D 1, still", { { kVolume3D, 1.0f } }, false },
 		{ "Volume_3D 1, moving", { { kVolume3D, 1.0f } }, true },
 		{ "Mix 0.5, moving", { { kMix, 0.5f } }, true },
+		{ "Inertia 0, moving", { { kInertia, 0.0f } }, true },
+		{ "Motion, moving", { { kMotionMode, 1.0f } }, true },
+		{ "Motion 0.4, Volume_3D 0.5, moving", { { kMotionMode, 1.0f }, { kMotion, 0.4f }, { kVolume3D, 0.5f } }, true },
 		{ "50 % scale, moving", { { kRenderScale, kScaleHalf } }, true },
 		{ "50 % scale, Cell 3, Volume_3D 1", { { kRenderScale, kScaleHalf }, { kCell, 3.0f }, { kVolume3D, 1.0f } }, false },
 		{ "everything at once, moving",
@@ -106,7 +115,87 @@ std::vector< ReferenceCase > Cases()
 	};
 }
 
-using ReferencePrograms = support::GLContextTest;
+struct Agreement
+{
+	size_t pixels = 0;
+	size_t covered = 0;
+	size_t differing = 0;
+	int largest = 0;
+};
+
+// Both effects, instantiated on `viewport`, draw the same four frames (allocated larger than
+// visible, so maxUV is not 1); their last pictures are compared channel by channel.
+void DrawSideBySide( CFFGLPlugin& first, CFFGLPlugin& second, const ReferenceCase& c, host::InputTexture& input,
+                     const std::vector< uint8_t >* pictures, int frames, int width, int height, Agreement* agreement )
+{
+	for( const Setting& setting : c.settings )
+	{
+		ASSERT_EQ( first.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+		ASSERT_EQ( second.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+	}
+	host::OutputTarget outputs[ 2 ];
+	ASSERT_TRUE( outputs[ 0 ].Create( width, height ) );
+	ASSERT_TRUE( outputs[ 1 ].Create( width, height ) );
+	FFGLTextureStruct record = input.Description();
+	FFGLTextureStruct* records[] = { &record };
+	CFFGLPlugin* const effects[ 2 ] = { &first, &second };
+
+	// The fields and the stabilisation warm up and, for a moving subject, the physics sees
+	// the body move and the inertia lags; the band of light stands in the picture at 4 s.
+	for( int frame = 0; frame < frames; ++frame )
+	{
+		input.Upload( pictures[ c.moving ? frame : 0 ].data() );
+		for( int which = 0; which < 2; ++which )
+		{
+			ProcessOpenGLStruct process{ 1, records, outputs[ which ].Framebuffer() };
+			effects[ which ]->SetTime( 4.0 + frame / 60.0 );
+			outputs[ which ].Bind();
+			ASSERT_EQ( effects[ which ]->ProcessOpenGL( &process ), FF_SUCCESS );
+		}
+	}
+	const std::vector< uint8_t > a = outputs[ 0 ].ReadPixels();
+	const std::vector< uint8_t > b = outputs[ 1 ].ReadPixels();
+	ASSERT_EQ( a.size(), b.size() );
+	for( size_t i = 0; i < b.size(); i += 4 )
+	{
+		int difference = 0;
+		for( size_t k = 0; k < 4; ++k )
+			difference = std::max( difference, std::abs( int( a[ i + k ] ) - int( b[ i + k ] ) ) );
+		agreement->differing += difference > 1 ? 1 : 0;
+		agreement->largest = std::max( agreement->largest, difference );
+		agreement->covered += b[ i + 3 ] > 0 ? 1 : 0;
+	}
+	agreement->pixels = b.size() / 4;
+	outputs[ 0 ].Release();
+	outputs[ 1 ].Release();
+}
+
+class ReferencePrograms : public support::GLContextTest
+{
+protected:
+	static const int kWidth = 240;
+	static const int kHeight = 135;
+	static const int kFrames = 4;
+
+	void SetUp() override
+	{
+		support::GLContextTest::SetUp();
+		ASSERT_TRUE( input_.Create( kWidth, kHeight, 256, 160 ) );
+		// A moving subject steps two demo frames at a time, a still one keeps the first.
+		for( int i = 0; i < kFrames; ++i )
+			host::RenderDemoFrame( 20 + 2 * i, kWidth, kHeight, pictures_[ i ] );
+	}
+
+	void TearDown() override
+	{
+		input_.Release();
+		support::GLContextTest::TearDown();
+	}
+
+	const FFGLViewportStruct viewport_{ 0, 0, unsigned( kWidth ), unsigned( kHeight ) };
+	host::InputTexture input_;
+	std::vector< uint8_t > pictures_[ kFrames ];
+};
 
 TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 {
@@ -115,85 +204,61 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 	ASSERT_NE( oldEffect.find( "void main()" ), std::string::npos );
 	ASSERT_NE( oldBlur.find( "void main()" ), std::string::npos );
 
-	// Allocated larger than visible, so maxUV is not 1.
-	const int width = 240;
-	const int height = 135;
-	const FFGLViewportStruct viewport{ 0, 0, unsigned( width ), unsigned( height ) };
-	host::InputTexture input;
-	ASSERT_TRUE( input.Create( width, height, 256, 160 ) );
-	// A moving subject steps two demo frames at a time, a still one keeps the first.
-	const int kFrames = 4;
-	std::vector< uint8_t > pictures[ kFrames ];
-	for( int i = 0; i < kFrames; ++i )
-		host::RenderDemoFrame( 20 + 2 * i, width, height, pictures[ i ] );
-
 	// Two instances that live through every case keep both main programs in the context's
 	// program registry, so the instances of each case compile nothing.
 	VIVI_Dravik fasterKeeper;
 	ReferenceDravik referenceKeeper( oldEffect, oldBlur );
-	ASSERT_EQ( fasterKeeper.InitGL( &viewport ), FF_SUCCESS );
-	ASSERT_EQ( referenceKeeper.InitGL( &viewport ), FF_SUCCESS );
+	ASSERT_EQ( fasterKeeper.InitGL( &viewport_ ), FF_SUCCESS );
+	ASSERT_EQ( referenceKeeper.InitGL( &viewport_ ), FF_SUCCESS );
 
 	for( const ReferenceCase& c : Cases() )
 	{
 		SCOPED_TRACE( c.what );
 		VIVI_Dravik faster;
 		ReferenceDravik reference( oldEffect, oldBlur );
-		ASSERT_EQ( faster.InitGL( &viewport ), FF_SUCCESS );
-		ASSERT_EQ( reference.InitGL( &viewport ), FF_SUCCESS );
-		for( const Setting& setting : c.settings )
-		{
-			ASSERT_EQ( faster.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
-			ASSERT_EQ( reference.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
-		}
-		host::OutputTarget outputs[ 2 ];
-		ASSERT_TRUE( outputs[ 0 ].Create( width, height ) );
-		ASSERT_TRUE( outputs[ 1 ].Create( width, height ) );
-		FFGLTextureStruct record = input.Description();
-		FFGLTextureStruct* records[] = { &record };
-		CFFGLPlugin* const effects[ 2 ] = { &faster, &reference };
-
-		// Four frames: the fields and the stabilisation warm up and, for a moving subject, the
-		// physics sees the body move and the inertia lags; the band of light stands in the
-		// picture at 4 s.
-		for( int frame = 0; frame < kFrames; ++frame )
-		{
-			input.Upload( pictures[ c.moving ? frame : 0 ].data() );
-			for( int which = 0; which < 2; ++which )
-			{
-				ProcessOpenGLStruct process{ 1, records, outputs[ which ].Framebuffer() };
-				effects[ which ]->SetTime( 4.0 + frame / 60.0 );
-				outputs[ which ].Bind();
-				ASSERT_EQ( effects[ which ]->ProcessOpenGL( &process ), FF_SUCCESS );
-			}
-		}
-		const std::vector< uint8_t > fast = outputs[ 0 ].ReadPixels();
-		const std::vector< uint8_t > old = outputs[ 1 ].ReadPixels();
-		ASSERT_EQ( fast.size(), old.size() );
-		size_t differing = 0;
-		size_t covered = 0;
-		int largest = 0;
-		for( size_t i = 0; i < old.size(); i += 4 )
-		{
-			int difference = 0;
-			for( size_t k = 0; k < 4; ++k )
-				difference = std::max( difference, std::abs( int( fast[ i + k ] ) - int( old[ i + k ] ) ) );
-			differing += difference > 1 ? 1 : 0;
-			largest = std::max( largest, difference );
-			covered += old[ i + 3 ] > 0 ? 1 : 0;
-		}
-		const size_t pixels = old.size() / 4;
+		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
+		Agreement agreement;
+		DrawSideBySide( faster, reference, c, input_, pictures_, kFrames, kWidth, kHeight, &agreement );
 		// An empty picture on both sides would agree for the wrong reason.
-		EXPECT_GT( covered, pixels / 20 );
-		EXPECT_LE( differing * 1000, pixels ) << differing << " of " << pixels << " pixels differ by more than 1/255 (largest "
-		                                      << largest << "/255)";
-		outputs[ 0 ].Release();
-		outputs[ 1 ].Release();
+		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
+		EXPECT_LE( agreement.differing * 1000, agreement.pixels )
+			<< agreement.differing << " of " << agreement.pixels << " pixels differ by more than 1/255 (largest "
+			<< agreement.largest << "/255)";
 		faster.DeInitGL();
 		reference.DeInitGL();
 	}
 	fasterKeeper.DeInitGL();
 	referenceKeeper.DeInitGL();
-	input.Release();
+}
+
+// A main program built for the frame's switches leaves out only steps the uniforms would
+// have skipped: the very same picture as the general program's, to the bit.
+TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws )
+{
+	using namespace support;
+	const ReferenceCase cases[] = {
+		{ "defaults, moving", {}, true },
+		{ "Inertia 0, moving", { { kInertia, 0.0f } }, true },
+		{ "Motion, Volume_3D 1, moving", { { kMotionMode, 1.0f }, { kVolume3D, 1.0f } }, true },
+		{ "Volume_3D 0.001, Motion 0.0005", { { kVolume3D, 0.001f }, { kMotionMode, 1.0f }, { kMotion, 0.0005f } }, true },
+	};
+	for( const ReferenceCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik variants;
+		VIVI_Dravik general;
+		general.UseMainVariants( false );
+		ASSERT_EQ( variants.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( general.InitGL( &viewport_ ), FF_SUCCESS );
+		Agreement agreement;
+		DrawSideBySide( variants, general, c, input_, pictures_, kFrames, kWidth, kHeight, &agreement );
+		EXPECT_EQ( variants.MainVariantCount(), 1 );
+		EXPECT_EQ( general.MainVariantCount(), 0 );
+		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
+		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
+		variants.DeInitGL();
+		general.DeInitGL();
+	}
 }
 } // namespace

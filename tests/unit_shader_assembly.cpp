@@ -1,10 +1,12 @@
 // The text work that turns an effect's GLSL into the framework's programs.
+#include "fx/MainVariants.h"
 #include "fx/ShaderAssembly.h"
 
 #include "GlslSources.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 namespace
@@ -91,6 +93,78 @@ TEST( MainAssembly, FlagBlockFollowsTheFlags )
 	flags.make3D = true;
 	flags.brand = true;
 	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
+}
+
+// A program built for fixed switches must hold exactly the steps the general program would
+// run for the same uniform values, a value that is not a number included.
+TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
+{
+	const float nan = std::numeric_limits< float >::quiet_NaN();
+	struct Case
+	{
+		const char* what;
+		bool genericInertia;
+		bool largeOutput;
+		bool motionFeature;
+		float inertia;
+		float motionMode;
+		float motion;
+		float switchValue;
+		int inertiaPath;
+		int reveal;
+		bool switchOff;
+	};
+	const Case cases[] = {
+		{ "defaults", true, false, true, 1.0f, 0.0f, 1.0f, 0.0f, 1, 0, true },
+		{ "large output", true, true, true, 1.0f, 0.0f, 1.0f, 0.0f, 2, 0, true },
+		{ "no inertia", true, false, true, 0.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
+		{ "inertia NaN", true, false, true, nan, 0.0f, 1.0f, 0.0f, 0, 0, true },
+		{ "inertia negative", true, true, true, -1.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
+		{ "inertia handled by the effect", false, false, true, 1.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
+		{ "motion on", true, false, true, 1.0f, 1.0f, 0.5f, 0.0f, 1, 1, true },
+		{ "motion amount at its floor", true, false, true, 1.0f, 1.0f, 0.001f, 0.0f, 1, 0, true },
+		{ "motion NaN", true, false, true, 1.0f, 1.0f, nan, 0.0f, 1, 0, true },
+		{ "motion mode NaN", true, false, true, 1.0f, nan, 1.0f, 0.0f, 1, 0, true },
+		{ "no motion feature", true, false, false, 1.0f, 1.0f, 1.0f, 0.0f, 1, 0, true },
+		{ "switch at its threshold", true, false, true, 1.0f, 0.0f, 1.0f, 0.001f, 1, 0, true },
+		{ "switch on", true, false, true, 1.0f, 0.0f, 1.0f, 0.5f, 1, 0, false },
+		{ "switch NaN", true, false, true, 1.0f, 0.0f, 1.0f, nan, 1, 0, false },
+	};
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		fx::VariantInputs in;
+		in.genericInertia = c.genericInertia;
+		in.largeOutput = c.largeOutput;
+		in.motionFeature = c.motionFeature;
+		in.inertia = c.inertia;
+		in.motionMode = c.motionMode;
+		in.motion = c.motion;
+		in.switchCount = 1;
+		in.switchValues[ 0 ] = c.switchValue;
+		in.switchThresholds[ 0 ] = 0.001f;
+		const fx::MainVariant variant = fx::ChooseMainVariant( in );
+		EXPECT_EQ( variant.inertiaPath, c.inertiaPath );
+		EXPECT_EQ( variant.reveal, c.reveal );
+		EXPECT_EQ( variant.switchesOff, c.switchOff ? 1u : 0u );
+		EXPECT_FALSE( variant.IsGeneral() );
+	}
+}
+
+TEST( MainVariantChoice, TheVariantBlockDefinesOnlyWhatIsFixed )
+{
+	const char* const names[] = { "Volume_3D", "Box" };
+	EXPECT_EQ( fx::VariantBlock( fx::MainVariant(), names, 2 ), "" );
+	fx::MainVariant variant;
+	variant.inertiaPath = 2;
+	variant.reveal = 0;
+	variant.switchesOff = 2;
+	EXPECT_EQ( fx::VariantBlock( variant, names, 2 ), "#define FX_INERTIA_PATH 2\n#define FX_REVEAL_ON 0\n#define FX_OFF_Box 1\n" );
+	fx::AssemblyFlags flags;
+	const std::string general = fx::AssembleMainText( "void main() {}\n", flags );
+	const std::string fixed = fx::AssembleMainText( "void main() {}\n", flags, variant, names, 2 );
+	EXPECT_EQ( general.find( "#define FX_INERTIA_PATH" ), std::string::npos );
+	EXPECT_EQ( fixed.find( fx::FlagBlock( flags ) + "\n#define FX_INERTIA_PATH 2\n" ), 0u );
 }
 
 // The effect's i_uv must be writable in every program: the main program reads it as fxUV,

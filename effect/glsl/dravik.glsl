@@ -12,7 +12,13 @@ vec4 finish( vec3 col, float alpha, vec2 uv )
 {
 	vec4 o = srcPM( uv );
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
-	vec3 colour = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+#ifdef FX_OFF_Volume_3D
+	// Volume_3D at or below 0.001: the relief would hand the colour back unchanged.
+	vec3 lit = clamp( col, 0.0, 1.0 );
+#else
+	vec3 lit = clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 );
+#endif
+	vec3 colour = mix( orig, lit, Mix );
 	float coverage = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
 	return safePM( vec4( colour * coverage, coverage ) );
 }

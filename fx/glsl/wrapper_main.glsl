@@ -1,19 +1,35 @@
 // The framework's main: displaces the effect's sampling coordinate by the body's inertial
 // lag, runs the effect's own main (renamed fxMainOrv) and applies the framework's finishing
 // steps that the feature flags switch on.
+//
+// A program built for fixed switches (FX_INERTIA_PATH, FX_REVEAL_ON) holds only the steps
+// they run; the general program decides per frame from the uniforms. Both compute the same
+// picture: a constant condition only drops the step that the uniform would have skipped.
+#ifdef FX_INERTIA_PATH
+#define FX_INERTIA_ACTIVE ( FX_INERTIA_PATH != 0 )
+#define FX_INERTIA_FROM_FIELD ( FX_INERTIA_PATH == 2 )
+#else
+#define FX_INERTIA_ACTIVE ( Inertia > 0.0 )
+#define FX_INERTIA_FROM_FIELD ( fxInertiaPre > 0.5 )
+#endif
+#ifdef FX_REVEAL_ON
+#define FX_REVEAL_ACTIVE ( FX_REVEAL_ON != 0 )
+#else
+#define FX_REVEAL_ACTIVE ( Motion_Mode > 0.5 && Motion > 0.001 )
+#endif
 void main()
 {
 	vec2 uv0 = i_uv / maxUV;
 	fxUV = i_uv;
 	fxUV0 = i_uv;
 #if FX_GENERIC_INERTIA
-	if( Inertia > 0.0 )
+	if( FX_INERTIA_ACTIVE )
 	{
 		// The control's own range: a host value of infinity times a displacement of zero
 		// would make every coordinate NaN, and beyond 2 the lag only tears the picture apart.
 		float inertiaAmount = min( Inertia, 2.0 );
 		vec2 Dm;
-		if( fxInertiaPre > 0.5 )
+		if( FX_INERTIA_FROM_FIELD )
 		{
 			// Large outputs: low-passed once per frame at field size.
 			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
@@ -49,7 +65,7 @@ void main()
 		fragColor = safePM( make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 ) );
 #endif
 #if FX_MOTION_REVEAL
-	if( Motion_Mode > 0.5 && Motion > 0.001 )
+	if( FX_REVEAL_ACTIVE )
 	{
 		// A host may send Motion above 1: the weight stays within the two pictures, and
 		// the mix is guarded again, as it comes after the effect's own final guard.

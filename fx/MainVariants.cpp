@@ -1,0 +1,99 @@
+#include "fx/MainVariants.h"
+
+namespace fx
+{
+MainVariant ChooseMainVariant( const VariantInputs& in )
+{
+	MainVariant variant;
+	// The wrapper's comparisons, on the values the uniforms carry.
+	variant.inertiaPath = !in.genericInertia || !( in.inertia > 0.0f ) ? 0 : ( in.largeOutput ? 2 : 1 );
+	variant.reveal = in.motionFeature && in.motionMode > 0.5f && in.motion > 0.001f ? 1 : 0;
+	for( int i = 0; i < in.switchCount && i < MainVariant::kMaxSwitches; ++i )
+	{
+		// Off only at or below the threshold: a value that is not a number keeps the step.
+		if( in.switchValues[ i ] <= in.switchThresholds[ i ] )
+			variant.switchesOff |= 1u << i;
+	}
+	return variant;
+}
+
+MainVariants::Entry* MainVariants::Slot( const MainVariant& variant )
+{
+	for( Entry& entry : entries_ )
+	{
+		if( entry.used && entry.variant == variant )
+			return &entry;
+	}
+	return nullptr;
+}
+
+const MainVariants::Entry* MainVariants::Slot( const MainVariant& variant ) const
+{
+	for( const Entry& entry : entries_ )
+	{
+		if( entry.used && entry.variant == variant )
+			return &entry;
+	}
+	return nullptr;
+}
+
+ffglex::FFGLShader* MainVariants::Find( const MainVariant& variant )
+{
+	Entry* entry = Slot( variant );
+	if( !entry || entry->failed )
+		return nullptr;
+	entry->lastUse = ++uses_;
+	return &entry->program;
+}
+
+bool MainVariants::HasFailed( const MainVariant& variant ) const
+{
+	const Entry* entry = Slot( variant );
+	return entry && entry->failed;
+}
+
+ffglex::FFGLShader* MainVariants::Build( const MainVariant& variant, const std::string& vertex, const std::string& fragment )
+{
+	Entry* entry = Slot( variant );
+	if( !entry )
+	{
+		// A free slot, else the one used longest ago.
+		entry = &entries_[ 0 ];
+		for( Entry& candidate : entries_ )
+		{
+			if( !candidate.used )
+			{
+				entry = &candidate;
+				break;
+			}
+			if( candidate.lastUse < entry->lastUse )
+				entry = &candidate;
+		}
+		entry->program.FreeGLResources();
+		entry->used = true;
+		entry->variant = variant;
+	}
+	entry->program.SetLabel( "main" );
+	entry->failed = !entry->program.Compile( vertex, fragment );
+	entry->lastUse = ++uses_;
+	return entry->failed ? nullptr : &entry->program;
+}
+
+int MainVariants::BuiltCount() const
+{
+	int count = 0;
+	for( const Entry& entry : entries_ )
+		count += entry.used && !entry.failed ? 1 : 0;
+	return count;
+}
+
+void MainVariants::Release()
+{
+	for( Entry& entry : entries_ )
+	{
+		entry.program.FreeGLResources();
+		entry = Entry();
+	}
+	uses_ = 0;
+}
+} // namespace fx
