@@ -44,13 +44,32 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 	return layout;
 }
 
+int SamplesPerQuadRead( float cell, float height, float angle )
+{
+	// The search's walk from one sample to the next, in cells: off / cs / 19.
+	const double cs = static_cast< double >( cell ) / 1080.0;
+	const double radiansOf = static_cast< double >( angle ) * 3.14159265358979323846 / 180.0;
+	const double length = static_cast< double >( height ) * 0.12;
+	const double walk = std::max( std::fabs( std::cos( radiansOf ) * length ), std::fabs( std::sin( radiansOf ) * length ) ) /
+	                    std::fabs( cs ) / 19.0;
+	if( !std::isfinite( walk ) )
+		return 1;
+	int samples = 1;
+	while( samples < 4 && static_cast< double >( samples ) * walk <= 0.999 )
+		++samples;
+	return samples;
+}
+
 pass::Size CellTableCapacity( float aspect )
 {
 	const CellTableLayout layout = ComputeCellTableLayout( kSmallestCell, aspect, kLargestSide, kLargestSide );
 	return pass::Size{ layout.countX, layout.countY };
 }
 
-BlockCellTable::BlockCellTable() : program_( "cells", kGlsl_quad_vertex, kGlsl_dravik_cells ) {}
+BlockCellTable::BlockCellTable()
+	: program_( "cells", kGlsl_quad_vertex, kGlsl_dravik_cells ), quadProgram_( "cell quads", kGlsl_quad_vertex, kGlsl_dravik_cell_quads )
+{
+}
 
 void BlockCellTable::UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
                                 std::shared_ptr< ffglqs::Param > palette )
@@ -62,10 +81,11 @@ void BlockCellTable::UseParams( std::shared_ptr< ffglqs::Param > cell, std::shar
 
 int BlockCellTable::ListPrograms( pass::ProgramSlot** slots, int capacity )
 {
-	if( capacity < 1 )
+	if( capacity < 2 )
 		return 0;
 	slots[ 0 ] = &program_;
-	return 1;
+	slots[ 1 ] = &quadProgram_;
+	return 2;
 }
 
 namespace
@@ -83,10 +103,14 @@ bool BlockCellTable::EnsureTargets( const pass::FrameContext& frame )
 	if( table_.IsValid() && table_.GetWidth() == capacity.width && table_.GetHeight() == capacity.height )
 		return true;
 	table_.Release();
+	quads_.Release();
 	// Read by index only: no filtering between cells.
-	if( !table_.Create( capacity.width, capacity.height, GL_RGBA32F, ffglex::TextureSampling{ GL_NEAREST, GL_CLAMP_TO_EDGE },
-	                    "cells" ) )
+	const ffglex::TextureSampling byIndex{ GL_NEAREST, GL_CLAMP_TO_EDGE };
+	if( !table_.Create( capacity.width, capacity.height, GL_RGBA32F, byIndex, "cells" ) )
 		table_.Release();
+	// One more texel on each axis: the squares that start one cell before the table.
+	else if( !quads_.Create( capacity.width + 1, capacity.height + 1, GL_RGBA32F, byIndex, "cell quads" ) )
+		quads_.Release();
 	return true;
 }
 
@@ -108,11 +132,29 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 		                          program.Set( "palette", palette_ ? palette_->GetValue() : 0.0f );
 		                          program.Set( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
 	                          } );
+	quadsDrawn_ = false;
+	if( !quads_.IsValid() || !quadProgram_.IsReady() )
+		return;
+	const GLint quadViewport[ 4 ] = { 0, 0, layout_.countX + 1, layout_.countY + 1 };
+	pass::DrawPassInViewport( quads_.GetFramebuffer(), quadViewport, quadProgram_, *frame.quad,
+	                          { { "cellTable", table_.GetTextureHandle(), 0 } },
+	                          [&]( ffglex::FFGLShader& program )
+	                          { program.Set( "cellCount", float( layout_.countX ), float( layout_.countY ) ); } );
+	quadsDrawn_ = true;
+}
+
+int BlockCellTable::SamplesPerRead( float height, float angle ) const
+{
+	if( !quadsDrawn_ )
+		return 1;
+	return SamplesPerQuadRead( cell_ ? cell_->GetValue() : 12.0f, height, angle );
 }
 
 void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
 {
 	inputs.AddTexture( "cellTable", table_.GetTextureHandle(), pass::kUnitEffectTable );
+	if( quads_.IsValid() )
+		inputs.AddTexture( "cellQuads", quads_.GetTextureHandle(), pass::kUnitEffectTable2 );
 	inputs.AddUniform( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
 	inputs.AddUniform( "cellCount", float( layout_.countX ), float( layout_.countY ) );
 }
@@ -120,7 +162,10 @@ void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::M
 void BlockCellTable::Clean()
 {
 	table_.Release();
+	quads_.Release();
 	program_.Release();
+	quadProgram_.Release();
+	quadsDrawn_ = false;
 	layout_ = CellTableLayout{};
 }
 } // namespace effect

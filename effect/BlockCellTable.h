@@ -31,6 +31,12 @@ struct CellTableLayout
 // repeat its edge.
 CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX, int capacityY );
 
+// The samples of the block search that one read of four neighbouring heights can serve: n
+// successive samples walk ( n - 1 ) steps, and while that stays under a cell on each axis
+// they lie within one square of 2 x 2 cells (a margin keeps rounding out of it). 1 to 4;
+// 1 for a walk that is not a number.
+int SamplesPerQuadRead( float cell, float height, float angle );
+
 // The table's allocation for a picture `aspect` wide: the layout of the smallest declared
 // cell, so that no value of the control makes the table grow during a show.
 pass::Size CellTableCapacity( float aspect );
@@ -53,12 +59,22 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
+	// How many successive samples of the search one read of the quad table serves this
+	// frame (1 to 4): those that walk at most a cell on each axis together, so that they
+	// lie within one square of 2 x 2 cells. 1 when the quad table is missing or the walk is
+	// too long (or not a number).
+	int SamplesPerRead( float height, float angle ) const;
+
 private:
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;
 	std::shared_ptr< ffglqs::Param > palette_;
 	pass::ProgramSlot program_;
+	pass::ProgramSlot quadProgram_;
 	ffglex::FFGLFBO table_;
+	// Texel ( i, j ): the heights of cells ( i - 1, j - 1 ) .. ( i, j ) of the table.
+	ffglex::FFGLFBO quads_;
+	bool quadsDrawn_ = false;
 	CellTableLayout layout_;
 };
 } // namespace effect

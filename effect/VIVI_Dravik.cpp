@@ -2,6 +2,8 @@
 
 #include "GlslSources.h"
 
+#include <limits>
+
 VIVI_Dravik::VIVI_Dravik()
 {
 	using ffglqs::ParamOption;
@@ -14,8 +16,10 @@ VIVI_Dravik::VIVI_Dravik()
 	AddParam( ParamRange::Create( "Box", 0.0f, { 0.0f, 1.0f } ) );
 	AddParam( ParamRange::Create( "Volume_3D", 0.0f, { 0.0f, 1.0f } ) );
 	AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
-	// The relief's work is left out of the main program while Volume_3D is off.
-	AddProgramSwitch( "Volume_3D", 0.001f );
+	// The main program leaves out the relief while Volume_3D is off, and the blend back to
+	// the input while Mix is exactly 1.
+	AddProgramSwitch( "Volume_3D", -std::numeric_limits< float >::infinity(), 0.001f );
+	AddProgramSwitch( "Mix", 1.0f, 1.0f );
 	// No Studio 3D; debris "Auto" means the "Solid" row; the subject is a person keyed by
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );
@@ -25,3 +29,14 @@ VIVI_Dravik::VIVI_Dravik()
 }
 
 VIVI_Dravik::~VIVI_Dravik() = default;
+
+int VIVI_Dravik::EffectProgramForm() const
+{
+	const std::shared_ptr< ffglqs::Param > height = GetParam( "Height" );
+	const std::shared_ptr< ffglqs::Param > angle = GetParam( "Angle" );
+	if( !height || !angle )
+		return 0;
+	// Form n: n samples per read of the quad table; one sample per read is the general form.
+	const int samples = cells_.SamplesPerRead( height->GetValue(), angle->GetValue() );
+	return samples > 1 ? samples : 0;
+}

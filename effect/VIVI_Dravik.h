@@ -12,6 +12,10 @@ public:
 	VIVI_Dravik();
 	~VIVI_Dravik() override;
 
+protected:
+	// The search reading several samples' heights at once where the walk allows it.
+	int EffectProgramForm() const override;
+
 private:
 	effect::BlockCellTable cells_;
 };

@@ -63,12 +63,13 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 	}
 }
 
-void FXBase::AddProgramSwitch( const char* name, float threshold )
+void FXBase::AddProgramSwitch( const char* name, float low, float high )
 {
 	if( switchCount_ >= fx::MainVariant::kMaxSwitches || !name )
 		return;
 	switchNames_[ switchCount_ ] = name;
-	switchThresholds_[ switchCount_ ] = threshold;
+	switchLows_[ switchCount_ ] = low;
+	switchHighs_[ switchCount_ ] = high;
 	++switchCount_;
 }
 
@@ -233,8 +234,10 @@ ffglex::FFGLShader& FXBase::ChooseMainProgram( const pass::FrameContext& frame )
 		const std::shared_ptr< ffglqs::Param > param = GetParam( switchNames_[ i ] );
 		// A switch without its parameter never switches its step off.
 		in.switchValues[ i ] = param ? param->GetValue() : std::numeric_limits< float >::quiet_NaN();
-		in.switchThresholds[ i ] = switchThresholds_[ i ];
+		in.switchLows[ i ] = switchLows_[ i ];
+		in.switchHighs[ i ] = switchHighs_[ i ];
 	}
+	in.effectForm = EffectProgramForm();
 	const fx::MainVariant variant = fx::ChooseMainVariant( in );
 	if( variant.IsGeneral() )
 		return shader_;

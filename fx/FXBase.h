@@ -66,11 +66,15 @@ protected:
 	// maskKind 2 = full frame with alpha, 1 = person with luma key, else person with alpha.
 	void SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind );
 
-	// A parameter of the effect whose value at or below `threshold` switches a step of its
-	// text off. The main program is then also built without that step: the text sees
-	// "#define FX_OFF_<name> 1" there and must draw exactly what the value would draw (a
+	// A parameter of the effect whose values from `low` to `high` make a step of its text do
+	// nothing. The main program is then also built without that step: the text sees
+	// "#define FX_OFF_<name> 1" there and must draw exactly what those values would draw (a
 	// value that is not a number keeps the step). Up to four; call before SetupFramework.
-	void AddProgramSwitch( const char* name, float threshold );
+	void AddProgramSwitch( const char* name, float low, float high );
+	// The effect's own form of its text for this frame, asked right before the main pass: a
+	// number above 0 builds the main program with "#define FX_EFFECT_FORM n" in front, and
+	// the text must draw exactly what its general form (0, no define) draws.
+	virtual int EffectProgramForm() const { return 0; }
 
 	// The memory features. An effect calls them in its constructor before SetupFramework,
 	// which assembles and later builds the programs they need.
@@ -120,7 +124,8 @@ private:
 	std::string effectText_;
 	fx::AssemblyFlags flags_;
 	const char* switchNames_[ fx::MainVariant::kMaxSwitches ] = {};
-	float switchThresholds_[ fx::MainVariant::kMaxSwitches ] = {};
+	float switchLows_[ fx::MainVariant::kMaxSwitches ] = {};
+	float switchHighs_[ fx::MainVariant::kMaxSwitches ] = {};
 	int switchCount_ = 0;
 	bool useMainVariants_ = true;
 	fx::MainVariants mainVariants_;

@@ -10,10 +10,12 @@ MainVariant ChooseMainVariant( const VariantInputs& in )
 	variant.reveal = in.motionFeature && in.motionMode > 0.5f && in.motion > 0.001f ? 1 : 0;
 	for( int i = 0; i < in.switchCount && i < MainVariant::kMaxSwitches; ++i )
 	{
-		// Off only at or below the threshold: a value that is not a number keeps the step.
-		if( in.switchValues[ i ] <= in.switchThresholds[ i ] )
+		// Off only within the range: a value that is not a number keeps the step.
+		const float value = in.switchValues[ i ];
+		if( value >= in.switchLows[ i ] && value <= in.switchHighs[ i ] )
 			variant.switchesOff |= 1u << i;
 	}
+	variant.effect = in.effectForm > 0 ? in.effectForm : 0;
 	return variant;
 }
 

@@ -13,7 +13,7 @@
 namespace fx
 {
 // What a frame's switches read: the framework's own settings as the host sent them and each
-// effect switch's value against its threshold.
+// effect switch's value against the range where its step does nothing.
 struct VariantInputs
 {
 	bool genericInertia = false;
@@ -24,7 +24,10 @@ struct VariantInputs
 	float motion = 0.0f;
 	int switchCount = 0;
 	float switchValues[ MainVariant::kMaxSwitches ] = {};
-	float switchThresholds[ MainVariant::kMaxSwitches ] = {};
+	float switchLows[ MainVariant::kMaxSwitches ] = {};
+	float switchHighs[ MainVariant::kMaxSwitches ] = {};
+	// The effect's own form for this frame (0 = general), passed through.
+	int effectForm = 0;
 };
 
 // The variant whose fixed steps are exactly those the general program runs for these
@@ -37,7 +40,7 @@ MainVariant ChooseMainVariant( const VariantInputs& in );
 class MainVariants
 {
 public:
-	static const int kCapacity = 8;
+	static const int kCapacity = 16;
 
 	// The program for `variant`, or null when it is not built yet (Build it) or failed.
 	ffglex::FFGLShader* Find( const MainVariant& variant );

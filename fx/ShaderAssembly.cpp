@@ -131,6 +131,8 @@ std::string VariantBlock( const MainVariant& variant, const char* const* names, 
 		block += "#define FX_INERTIA_PATH " + std::to_string( variant.inertiaPath ) + "\n";
 	if( variant.reveal >= 0 )
 		block += "#define FX_REVEAL_ON " + std::to_string( variant.reveal ) + "\n";
+	if( variant.effect > 0 )
+		block += "#define FX_EFFECT_FORM " + std::to_string( variant.effect ) + "\n";
 	for( int i = 0; i < nameCount && i < MainVariant::kMaxSwitches; ++i )
 	{
 		if( variant.switchesOff & ( 1u << i ) )

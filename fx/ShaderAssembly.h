@@ -28,11 +28,14 @@ struct MainVariant
 	int reveal = -1;
 	// Bit i: the effect's switch i is off (its step compiled out).
 	unsigned switchesOff = 0;
+	// The effect's own choice of form, 0 = its general one.
+	int effect = 0;
 
-	bool IsGeneral() const { return inertiaPath < 0 && reveal < 0 && switchesOff == 0; }
+	bool IsGeneral() const { return inertiaPath < 0 && reveal < 0 && switchesOff == 0 && effect == 0; }
 	bool operator==( const MainVariant& other ) const
 	{
-		return inertiaPath == other.inertiaPath && reveal == other.reveal && switchesOff == other.switchesOff;
+		return inertiaPath == other.inertiaPath && reveal == other.reveal && switchesOff == other.switchesOff &&
+		       effect == other.effect;
 	}
 };
 
@@ -51,8 +54,9 @@ void ReplaceAll( std::string& text, const std::string& from, const std::string& 
 std::string FlagBlock( const AssemblyFlags& flags );
 
 // The lines a program built for fixed switches adds after the flag block ("" for the
-// general program): FX_INERTIA_PATH and FX_REVEAL_ON where they are fixed, and one
-// "#define FX_OFF_<name> 1" for each switch that is off (names[ i ] names switch i).
+// general program): FX_INERTIA_PATH and FX_REVEAL_ON where they are fixed, FX_EFFECT_FORM
+// for an effect form above 0, and one "#define FX_OFF_<name> 1" for each switch that is off
+// (names[ i ] names switch i).
 std::string VariantBlock( const MainVariant& variant, const char* const* names, int nameCount );
 
 // The main fragment text (without the kit's header) for an effect text, as the general

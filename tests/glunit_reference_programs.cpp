@@ -173,17 +173,17 @@ void DrawSideBySide( CFFGLPlugin& first, CFFGLPlugin& second, const ReferenceCas
 class ReferencePrograms : public support::GLContextTest
 {
 protected:
-	static const int kWidth = 240;
-	static const int kHeight = 135;
+	static const int kPictureWidth = 240;
+	static const int kPictureHeight = 135;
 	static const int kFrames = 4;
 
 	void SetUp() override
 	{
 		support::GLContextTest::SetUp();
-		ASSERT_TRUE( input_.Create( kWidth, kHeight, 256, 160 ) );
+		ASSERT_TRUE( input_.Create( kPictureWidth, kPictureHeight, 256, 160 ) );
 		// A moving subject steps two demo frames at a time, a still one keeps the first.
 		for( int i = 0; i < kFrames; ++i )
-			host::RenderDemoFrame( 20 + 2 * i, kWidth, kHeight, pictures_[ i ] );
+			host::RenderDemoFrame( 20 + 2 * i, kPictureWidth, kPictureHeight, pictures_[ i ] );
 	}
 
 	void TearDown() override
@@ -192,7 +192,7 @@ protected:
 		support::GLContextTest::TearDown();
 	}
 
-	const FFGLViewportStruct viewport_{ 0, 0, unsigned( kWidth ), unsigned( kHeight ) };
+	const FFGLViewportStruct viewport_{ 0, 0, unsigned( kPictureWidth ), unsigned( kPictureHeight ) };
 	host::InputTexture input_;
 	std::vector< uint8_t > pictures_[ kFrames ];
 };
@@ -219,7 +219,7 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
 		Agreement agreement;
-		DrawSideBySide( faster, reference, c, input_, pictures_, kFrames, kWidth, kHeight, &agreement );
+		DrawSideBySide( faster, reference, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
 		// An empty picture on both sides would agree for the wrong reason.
 		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
 		EXPECT_LE( agreement.differing * 1000, agreement.pixels )
@@ -233,7 +233,9 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 }
 
 // A main program built for the frame's switches leaves out only steps the uniforms would
-// have skipped: the very same picture as the general program's, to the bit.
+// have skipped, and the block search that reads several samples' heights at once reads the
+// very heights the one-by-one search reads: the same picture as the general program's, to
+// the bit.
 TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws )
 {
 	using namespace support;
@@ -242,6 +244,10 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		{ "Inertia 0, moving", { { kInertia, 0.0f } }, true },
 		{ "Motion, Volume_3D 1, moving", { { kMotionMode, 1.0f }, { kVolume3D, 1.0f } }, true },
 		{ "Volume_3D 0.001, Motion 0.0005", { { kVolume3D, 0.001f }, { kMotionMode, 1.0f }, { kMotion, 0.0005f } }, true },
+		// The search reading two, three (the defaults above) or four samples' heights at once.
+		{ "Height 1, Angle 90: two samples a read", { { kHeight, 1.0f }, { kAngle, 90.0f } }, true },
+		{ "Height 0.5, Angle 170: four", { { kHeight, 0.5f }, { kAngle, 170.0f } }, true },
+		{ "Height -0.85, Angle 150: walking up and right", { { kHeight, -0.85f }, { kAngle, 150.0f } }, true },
 	};
 	for( const ReferenceCase& c : cases )
 	{
@@ -252,7 +258,7 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		ASSERT_EQ( variants.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( general.InitGL( &viewport_ ), FF_SUCCESS );
 		Agreement agreement;
-		DrawSideBySide( variants, general, c, input_, pictures_, kFrames, kWidth, kHeight, &agreement );
+		DrawSideBySide( variants, general, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
 		EXPECT_EQ( variants.MainVariantCount(), 1 );
 		EXPECT_EQ( general.MainVariantCount(), 0 );
 		EXPECT_GT( agreement.covered, agreement.pixels / 20 );

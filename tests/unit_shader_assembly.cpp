@@ -129,6 +129,7 @@ TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
 		{ "switch at its threshold", true, false, true, 1.0f, 0.0f, 1.0f, 0.001f, 1, 0, true },
 		{ "switch on", true, false, true, 1.0f, 0.0f, 1.0f, 0.5f, 1, 0, false },
 		{ "switch NaN", true, false, true, 1.0f, 0.0f, 1.0f, nan, 1, 0, false },
+		{ "switch at minus infinity", true, false, true, 1.0f, 0.0f, 1.0f, -std::numeric_limits< float >::infinity(), 1, 0, true },
 	};
 	for( const Case& c : cases )
 	{
@@ -142,7 +143,8 @@ TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
 		in.motion = c.motion;
 		in.switchCount = 1;
 		in.switchValues[ 0 ] = c.switchValue;
-		in.switchThresholds[ 0 ] = 0.001f;
+		in.switchLows[ 0 ] = -std::numeric_limits< float >::infinity();
+		in.switchHighs[ 0 ] = 0.001f;
 		const fx::MainVariant variant = fx::ChooseMainVariant( in );
 		EXPECT_EQ( variant.inertiaPath, c.inertiaPath );
 		EXPECT_EQ( variant.reveal, c.reveal );

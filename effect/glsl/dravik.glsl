@@ -10,16 +10,22 @@
 // premultiplied colour. Mix is not clamped: safePM is what keeps any value presentable.
 vec4 finish( vec3 col, float alpha, vec2 uv )
 {
-	vec4 o = srcPM( uv );
-	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
 #ifdef FX_OFF_Volume_3D
 	// Volume_3D at or below 0.001: the relief would hand the colour back unchanged.
 	vec3 lit = clamp( col, 0.0, 1.0 );
 #else
 	vec3 lit = clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 );
 #endif
+#ifdef FX_OFF_Mix
+	// Mix exactly 1: the blend would hand the effect's colour and coverage back unchanged.
+	vec3 colour = lit;
+	float coverage = clamp( alpha, 0.0, 1.0 );
+#else
+	vec4 o = srcPM( uv );
+	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
 	vec3 colour = mix( orig, lit, Mix );
 	float coverage = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+#endif
 	return safePM( vec4( colour * coverage, coverage ) );
 }
 
@@ -134,12 +140,42 @@ uniform sampler2D cellTable;
 uniform vec2 cellOrigin;
 uniform vec2 cellCount;
 
+// One sample of the block search: the cell cid (in cells) of the given height tested
+// against the winner so far. A block covers the pixel where its two per-axis height
+// intervals and 0..height overlap; it wins if its row is strictly lower.
+void testBlock( vec2 cid, float height, bool valid, vec2 lowerBound, vec2 upperBound, vec2 perCell, inout float bestRow,
+	inout float winnerColumn )
+{
+	vec2 a0 = lowerBound - cid * perCell;
+	vec2 a1 = upperBound - cid * perCell;
+	vec2 low = min( a0, a1 );
+	vec2 high = max( a0, a1 );
+	float t0 = max( max( 0.0, low.x ), low.y );
+	float t1 = min( min( height, high.x ), high.y );
+	bool hit = valid && cid.y < bestRow && t0 <= t1;
+	bestRow = hit ? cid.y : bestRow;
+	winnerColumn = hit ? cid.x : winnerColumn;
+}
+
+#ifdef FX_EFFECT_FORM
+// Four neighbouring heights per texel (see the cell quads pass): texel i + 1 holds the
+// cells i .. i + 1 of the table.
+uniform sampler2D cellQuads;
+
+// The height of the cell d ( 0 or 1 on each axis ) from the square's first cell.
+float quadHeight( vec4 quad, vec2 d )
+{
+	return d.y < 0.5 ? ( d.x < 0.5 ? quad.r : quad.g ) : ( d.x < 0.5 ? quad.b : quad.a );
+}
+#endif
+
 // The board of raised blocks. Each of the 20 samples walks up the extrusion direction to
 // find a block whose top could reach this pixel; blocks lower on the screen stand in front,
 // so a later sample replaces the result only with a block of a strictly lower row, and
 // among the blocks of one row the first one found stays. Only the winner is kept, by
 // selects (a branch saves nothing where fragments run in groups), and shaded once after the
-// search.
+// search. The search runs in cell units, everything that does not change from sample to
+// sample worked out before it.
 void natureMain()
 {
 	SETUP
@@ -151,46 +187,81 @@ void natureMain()
 	ivec2 last = max( ivec2( cellCount ) - 1, ivec2( 0 ) );
 
 	// The square of a block, extruded along off from height 0 to h, covers the pixel at the
-	// heights where both axes agree: per axis between ( dd - hs ) / o and ( dd + hs ) / o.
-	// Along an axis the offset does not move (|o| below 1e-6) the square covers the pixel at
-	// every height or at none: a huge factor instead of 1 / o gives exactly that, -huge..huge
-	// inside the square and an interval above or below every height outside it.
+	// heights where both axes agree: per axis between ( d - hs ) / o and ( d + hs ) / o, d the
+	// pixel's offset from the cell's centre. Along an axis the offset does not move (|o|
+	// below 1e-6) the square covers the pixel at every height or at none: a huge factor
+	// instead of 1 / o gives exactly that, -huge..huge inside the square and an interval
+	// above or below every height outside it.
 	bvec2 still = lessThan( abs( off ), vec2( 1e-6 ) );
 	vec2 toHeight = mix( 1.0 / mix( off, vec2( 1.0 ), still ), vec2( 1e30 ), still );
 
-	// The winner: its row's centre (best), its column's centre, its cell and its t1. A hit
-	// always lowers best below its start, so best also tells whether any block covers the
-	// pixel, and P minus the two centres is the winner's d exactly as the loop had it.
-	float best = 1e9;
-	vec4 winner = vec4( 0.0 );
-	float winnerX = 0.0;
-	float winnerT1 = 0.0;
+	// In cells, q the pixel: with the cell's centre at cid + 0.5 and the square's half side
+	// 0.36, the two bounds per axis are ( q - cid - 0.86 ) and ( q - cid - 0.14 ) cells times
+	// perCell.
+	float toCells = 1.0 / cs;
+	vec2 q = P * toCells;
+	vec2 perCell = toHeight * cs;
+	vec2 lowerBound = ( q - 0.86 ) * perCell;
+	vec2 upperBound = ( q - 0.14 ) * perCell;
+
+	// The winner: its row (also telling whether any block covers the pixel, as a hit always
+	// lowers it below its start) and its column.
+	float bestRow = 1e9;
+	float winnerColumn = 0.0;
+	// Sample j's cell.
+#define SAMPLE_CELL( j ) floor( ( P - off * ( float( j ) / 19.0 ) ) / cs )
+#ifndef FX_EFFECT_FORM
 	for( int j = 0; j < 20; ++j )
 	{
-		float t = float( j ) / 19.0;
-		vec2 cid = floor( ( P - off * t ) / cs );
-		vec2 c = ( cid + 0.5 ) * cs;
-		vec4 block = texelFetch( cellTable, clamp( ivec2( cid ) - origin, ivec2( 0 ), last ), 0 );
-		vec2 d = P - c;
-
-		vec2 a0 = ( d - hs ) * toHeight;
-		vec2 a1 = ( d + hs ) * toHeight;
-		vec2 low = min( a0, a1 );
-		vec2 high = max( a0, a1 );
-		float t0 = max( max( 0.0, low.x ), low.y );
-		float t1 = min( min( block.a, high.x ), high.y );
-
-		bool hit = c.y < best && t0 <= t1;
-		best = hit ? c.y : best;
-		winner = hit ? block : winner;
-		winnerX = hit ? c.x : winnerX;
-		winnerT1 = hit ? t1 : winnerT1;
+		vec2 cid = SAMPLE_CELL( j );
+		float height = texelFetch( cellTable, clamp( ivec2( cid ) - origin, ivec2( 0 ), last ), 0 ).a;
+		testBlock( cid, height, true, lowerBound, upperBound, perCell, bestRow, winnerColumn );
 	}
+#else
+	// FX_EFFECT_FORM successive samples walk less than a cell on each axis, so they lie in
+	// the square of 2 x 2 cells from the lower of the first and last cell: one read of the
+	// quad table gives all their heights. Samples past the twentieth test nothing.
+	const int kGroups = ( 20 + FX_EFFECT_FORM - 1 ) / FX_EFFECT_FORM;
+	ivec2 lastQuad = last + 1;
+	for( int g = 0; g < kGroups; ++g )
+	{
+		int j0 = g * FX_EFFECT_FORM;
+		vec2 c0 = SAMPLE_CELL( j0 );
+		vec2 c1 = SAMPLE_CELL( j0 + 1 );
+#if FX_EFFECT_FORM >= 3
+		vec2 c2 = SAMPLE_CELL( j0 + 2 );
+#endif
+#if FX_EFFECT_FORM >= 4
+		vec2 c3 = SAMPLE_CELL( j0 + 3 );
+		vec2 corner = min( c0, c3 );
+#elif FX_EFFECT_FORM == 3
+		vec2 corner = min( c0, c2 );
+#else
+		vec2 corner = min( c0, c1 );
+#endif
+		vec4 quad = texelFetch( cellQuads, clamp( ivec2( corner ) - origin + 1, ivec2( 0 ), lastQuad ), 0 );
+		testBlock( c0, quadHeight( quad, c0 - corner ), true, lowerBound, upperBound, perCell, bestRow, winnerColumn );
+		testBlock( c1, quadHeight( quad, c1 - corner ), j0 + 1 < 20, lowerBound, upperBound, perCell, bestRow, winnerColumn );
+#if FX_EFFECT_FORM >= 3
+		testBlock( c2, quadHeight( quad, c2 - corner ), j0 + 2 < 20, lowerBound, upperBound, perCell, bestRow, winnerColumn );
+#endif
+#if FX_EFFECT_FORM >= 4
+		testBlock( c3, quadHeight( quad, c3 - corner ), j0 + 3 < 20, lowerBound, upperBound, perCell, bestRow, winnerColumn );
+#endif
+	}
+#endif
+
+	// The winner once more: its colour, the height where the pixel leaves its block, and
+	// the pixel's offset from its centre.
+	float aa = bestRow < 1e9 ? 1.0 : 0.0;
+	vec2 winnerCid = vec2( winnerColumn, bestRow );
+	vec4 winner = texelFetch( cellTable, clamp( ivec2( winnerCid ) - origin, ivec2( 0 ), last ), 0 );
+	vec2 winnerHigh = max( lowerBound - winnerCid * perCell, upperBound - winnerCid * perCell );
+	float winnerT1 = min( min( winner.a, winnerHigh.x ), winnerHigh.y );
+	vec2 winnerD = P - ( winnerCid + 0.5 ) * cs;
 
 	// The pixel sees the highest covering point: on the top face when that is the block's
 	// full height, else on a side (darker on the side facing down the screen).
-	float aa = best < 1e9 ? 1.0 : 0.0;
-	vec2 winnerD = P - vec2( winnerX, best );
 	vec3 base = winner.rgb;
 	vec2 fp = ( winnerD - off * winnerT1 ) / hs;
 	vec3 top = base * ( 0.85 + 0.25 * ( 1.0 - max( abs( fp.x ), abs( fp.y ) ) ) );
