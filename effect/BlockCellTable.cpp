@@ -44,14 +44,13 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 	return layout;
 }
 
-int SamplesPerQuadRead( float cell, float height, float angle )
+int SamplesPerQuadRead( float cell, float height )
 {
-	// The search's walk from one sample to the next, in cells: off / cs / 19.
+	// The search's walk from one sample to the next, in cells: off / cs / 19 on each axis,
+	// off = Height * 0.12 along the angle. Bounded for every angle by |Height| * 0.12, so a
+	// driver's cosine of a huge angle can never walk further than this allows.
 	const double cs = static_cast< double >( cell ) / 1080.0;
-	const double radiansOf = static_cast< double >( angle ) * 3.14159265358979323846 / 180.0;
-	const double length = static_cast< double >( height ) * 0.12;
-	const double walk = std::max( std::fabs( std::cos( radiansOf ) * length ), std::fabs( std::sin( radiansOf ) * length ) ) /
-	                    std::fabs( cs ) / 19.0;
+	const double walk = std::fabs( static_cast< double >( height ) * 0.12 ) / std::fabs( cs ) / 19.0;
 	if( !std::isfinite( walk ) )
 		return 1;
 	int samples = 1;
@@ -143,11 +142,11 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	quadsDrawn_ = true;
 }
 
-int BlockCellTable::SamplesPerRead( float height, float angle ) const
+int BlockCellTable::SamplesPerRead( float height ) const
 {
 	if( !quadsDrawn_ )
 		return 1;
-	return SamplesPerQuadRead( cell_ ? cell_->GetValue() : 12.0f, height, angle );
+	return SamplesPerQuadRead( cell_ ? cell_->GetValue() : 12.0f, height );
 }
 
 void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const

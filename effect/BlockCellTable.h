@@ -33,9 +33,9 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 
 // The samples of the block search that one read of four neighbouring heights can serve: n
 // successive samples walk ( n - 1 ) steps, and while that stays under a cell on each axis
-// they lie within one square of 2 x 2 cells (a margin keeps rounding out of it). 1 to 4;
-// 1 for a walk that is not a number.
-int SamplesPerQuadRead( float cell, float height, float angle );
+// they lie within one square of 2 x 2 cells (a margin keeps rounding out of it). The walk is
+// taken at its longest over every angle. 1 to 4; 1 for a walk that is not a number.
+int SamplesPerQuadRead( float cell, float height );
 
 // The table's allocation for a picture `aspect` wide: the layout of the smallest declared
 // cell, so that no value of the control makes the table grow during a show.
@@ -63,7 +63,7 @@ public:
 	// frame (1 to 4): those that walk at most a cell on each axis together, so that they
 	// lie within one square of 2 x 2 cells. 1 when the quad table is missing or the walk is
 	// too long (or not a number).
-	int SamplesPerRead( float height, float angle ) const;
+	int SamplesPerRead( float height ) const;
 
 private:
 	std::shared_ptr< ffglqs::Param > cell_;

@@ -33,10 +33,9 @@ VIVI_Dravik::~VIVI_Dravik() = default;
 int VIVI_Dravik::EffectProgramForm() const
 {
 	const std::shared_ptr< ffglqs::Param > height = GetParam( "Height" );
-	const std::shared_ptr< ffglqs::Param > angle = GetParam( "Angle" );
-	if( !height || !angle )
+	if( !height )
 		return 0;
 	// Form n: n samples per read of the quad table; one sample per read is the general form.
-	const int samples = cells_.SamplesPerRead( height->GetValue(), angle->GetValue() );
+	const int samples = cells_.SamplesPerRead( height->GetValue() );
 	return samples > 1 ? samples : 0;
 }

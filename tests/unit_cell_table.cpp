@@ -81,36 +81,37 @@ TEST( CellTableLayout, TheCapacityCutsAndSenselessSizesGiveOneCell )
 } // namespace
 
 // The samples one read of four heights serves: while n successive samples walk under a
-// cell on each axis they share a square of 2 x 2 cells. The walk is off / cs / 19 cells a
-// sample, off = Height * 0.12 along Angle, cs = Cell / 1080.
+// cell on each axis they share a square of 2 x 2 cells. The walk is at most
+// |Height| * 0.12 / cs / 19 cells a sample on either axis, cs = Cell / 1080.
 TEST( QuadReads, SamplesShareAReadWhileTheyWalkUnderACell )
 {
 	const float nan = std::numeric_limits< float >::quiet_NaN();
+	const float inf = std::numeric_limits< float >::infinity();
 	struct Case
 	{
 		const char* what;
 		float cell;
 		float height;
-		float angle;
 		int samples;
 	};
 	const Case cases[] = {
-		{ "defaults: 0.42 cells a sample", 12.0f, 0.85f, 60.0f, 3 },
-		{ "Height 1 straight up: 0.57", 12.0f, 1.0f, 90.0f, 2 },
-		{ "Height 0.5: 0.25", 12.0f, 0.5f, 60.0f, 4 },
-		{ "Height 0: never leaves its cell", 12.0f, 0.0f, 60.0f, 4 },
-		{ "Cell 3, Height 1: 2.27", 3.0f, 1.0f, 90.0f, 1 },
-		{ "Cell 30, Height 1: 0.23", 30.0f, 1.0f, 0.0f, 4 },
-		{ "a negative height walks the other way as far", 12.0f, -0.85f, 60.0f, 3 },
-		{ "Angle 240 as far as 60", 12.0f, 0.85f, 240.0f, 3 },
-		{ "Height NaN", 12.0f, nan, 60.0f, 1 },
-		{ "Cell 0", 0.0f, 0.85f, 60.0f, 1 },
-		{ "Cell NaN", nan, 0.85f, 60.0f, 1 },
-		{ "Height infinite", 12.0f, std::numeric_limits< float >::infinity(), 60.0f, 1 },
+		{ "defaults: 0.48 cells a sample", 12.0f, 0.85f, 3 },
+		{ "Height 1: 0.57", 12.0f, 1.0f, 2 },
+		{ "Height 0.5: 0.28", 12.0f, 0.5f, 4 },
+		{ "Height 0: never leaves its cell", 12.0f, 0.0f, 4 },
+		{ "Cell 3, Height 1: 2.27", 3.0f, 1.0f, 1 },
+		{ "Cell 6, Height 0.85: 0.97", 6.0f, 0.85f, 2 },
+		{ "Cell 30, Height 1: 0.23", 30.0f, 1.0f, 4 },
+		{ "a negative height walks the other way as far", 12.0f, -0.85f, 3 },
+		{ "Height NaN", 12.0f, nan, 1 },
+		{ "Height infinite", 12.0f, inf, 1 },
+		{ "Cell 0", 0.0f, 0.85f, 1 },
+		{ "Cell NaN", nan, 0.85f, 1 },
+		{ "Cell infinite: no walk at all", inf, 0.85f, 4 },
 	};
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
-		EXPECT_EQ( effect::SamplesPerQuadRead( c.cell, c.height, c.angle ), c.samples );
+		EXPECT_EQ( effect::SamplesPerQuadRead( c.cell, c.height ), c.samples );
 	}
 }
