@@ -19,7 +19,17 @@ int SideOf( int allocated )
 }
 } // namespace
 
-InputStabiliser::InputStabiliser() : program_( "stabilise", kGlsl_quad_vertex, kGlsl_field_stabilise ) {}
+InputStabiliser::InputStabiliser()
+	: program_( "stabilise", kGlsl_quad_vertex, kGlsl_field_stabilise ), texelProgram_( "stabilise", nullptr, nullptr )
+{
+	// The define goes right after the text's first line, its #version.
+	const std::string text = kGlsl_field_stabilise;
+	const size_t firstBreak = text.find( '\n' );
+	texelText_ = firstBreak == std::string::npos
+	                 ? text
+	                 : text.substr( 0, firstBreak + 1 ) + "#define STABILISE_TEXELS 1\n" + text.substr( firstBreak + 1 );
+	texelProgram_.SetTexts( kGlsl_quad_vertex, texelText_.c_str() );
+}
 
 void InputStabiliser::Run( pass::FrameContext& frame )
 {
@@ -69,7 +79,10 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 
 	const float amin = pass::ClampedOr( frame.blendFloor, 0.0f, 1.0f, 1.0f );
 	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
-	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
+	// Texel for texel when the copy is the visible picture's own size.
+	const bool texelForTexel =
+		size.width == frame.inputVisible.width && size.height == frame.inputVisible.height && texelProgram_.EnsureBuilt();
+	pass::DrawPass( pair_[ 1 - index_ ], texelForTexel ? texelProgram_ : program_, *frame.quad,
 	                { { "inputTexture", frame.hostInput, 0 }, { "prevTex", Newest(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
@@ -119,6 +132,7 @@ void InputStabiliser::Clean()
 {
 	ReleasePair();
 	program_.Release();
+	texelProgram_.Release();
 	index_ = 0;
 	warmUp_ = kWarmUpFrames;
 	ranBefore_ = false;

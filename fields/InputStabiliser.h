@@ -9,6 +9,8 @@
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
 
+#include <string>
+
 namespace fields
 {
 class InputStabiliser : public pass::Subsystem
@@ -34,6 +36,10 @@ private:
 	GLuint Newest() const { return pair_[ index_ ].GetTextureHandle(); }
 
 	pass::ProgramSlot program_;
+	// The same pass reading texel for texel, for a copy as large as the visible picture
+	// (built on first need; the filtering program stands in if it fails).
+	std::string texelText_;
+	pass::ProgramSlot texelProgram_;
 	ffglex::FFGLFBO pair_[ 2 ];
 	FieldSize size_;
 	int index_ = 0;

@@ -482,6 +482,47 @@ TEST_F( FieldsTest, StabilisedSizeIsTheInputsCappedByAReducedRenderScale )
 	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 1 ); // reset to 2 by the new pair, one frame drawn
 }
 
+// A copy as large as the visible picture reads it texel for texel: every texel lands where
+// it was, none of the padding beside the picture gets in, nothing is filtered.
+TEST_F( FieldsTest, StabilisedCopyHoldsThePictureTexelForTexel )
+{
+	const int width = 40;
+	const int height = 20;
+	std::vector< uint8_t > texels( size_t( width ) * height * 4 );
+	for( int y = 0; y < height; ++y )
+		for( int x = 0; x < width; ++x )
+		{
+			uint8_t* texel = &texels[ ( size_t( y ) * width + size_t( x ) ) * 4 ];
+			texel[ 0 ] = uint8_t( x * 6 );
+			texel[ 1 ] = uint8_t( y * 12 );
+			texel[ 2 ] = uint8_t( ( x * 7 + y * 13 ) % 256 );
+			texel[ 3 ] = 255;
+		}
+	SetInput( width, height, texels );
+	FrameSettings settings;
+	settings.edgeSmooth = 0.8f;
+	// The whole allocation visible, then 32 x 16 of it.
+	const int visibleSizes[][ 2 ] = { { 40, 20 }, { 32, 16 } };
+	for( const auto& visible : visibleSizes )
+	{
+		SCOPED_TRACE( testing::Message() << visible[ 0 ] << " x " << visible[ 1 ] );
+		pass::FrameContext frame = MakeFrame( settings, float( visible[ 0 ] ) / width, float( visible[ 1 ] ) / height );
+		frame.inputVisible = pass::Size{ visible[ 0 ], visible[ 1 ] };
+		ASSERT_TRUE( stage_.EnsureTargets( frame ) );
+		stage_.RunInputStage( frame );
+		ASSERT_TRUE( frame.analysis.stabiliseRan );
+		ASSERT_EQ( frame.analysis.stabilisedSize, ( fields::FieldSize{ visible[ 0 ], visible[ 1 ] } ) );
+		// The first frame of a new copy takes the input unblended.
+		const Texels copy = Read( frame.analysis.currentInput, visible[ 0 ], visible[ 1 ] );
+		for( int y = 0; y < visible[ 1 ]; ++y )
+			for( int x = 0; x < visible[ 0 ]; ++x )
+				for( int c = 0; c < 4; ++c )
+					ASSERT_EQ( std::lround( At( copy, visible[ 0 ], x, y, c ) * 255.0f ),
+					           texels[ ( size_t( y ) * width + size_t( x ) ) * 4 + size_t( c ) ] )
+						<< x << ", " << y << " channel " << c;
+	}
+}
+
 // One texel of the stabilisation, in the pass's arithmetic, on the 8-bit values it reads.
 std::array< float, 4 > StabiliseModel( const std::array< float, 4 >& cur, const std::array< float, 4 >& prv, float amin )
 {
