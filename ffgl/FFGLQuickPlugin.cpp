@@ -217,8 +217,11 @@ FFResult Plugin::ProcessOpenGL( ProcessOpenGLStruct* frame )
 	if( !shader_.IsReady() )
 		return FF_FAIL;
 	ffglex::ScopedShaderBinding programBinding( shader_.GetGLID() );
-	SendDefaultUniforms( shader_ );
-	SendParams( shader_ );
+	if( !SendsOwnUniforms() )
+	{
+		SendDefaultUniforms( shader_ );
+		SendParams( shader_ );
+	}
 	Update();
 	FFResult result = Render( frame );
 	programBinding.EndScope();

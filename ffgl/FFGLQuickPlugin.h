@@ -61,6 +61,9 @@ protected:
 	void SetParamDisplayName( const std::string& name, const std::string& displayName, bool notifyHost );
 	using CFFGLPluginManager::SetParamDisplayName;
 	void SetFragmentShader( const std::string& text ) { fragmentShader_ = text; }
+	// A plugin that draws with programs of its own choosing sends them the standard uniforms
+	// and the parameters itself; the kit then sends nothing to its main program.
+	virtual bool SendsOwnUniforms() const { return false; }
 
 	ffglex::FFGLShader shader_;
 	ffglex::FFGLScreenQuad quad_;

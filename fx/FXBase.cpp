@@ -258,12 +258,8 @@ void FXBase::DrawMainPass( const pass::FrameContext& frame, const ffglex::Frameb
 	ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 	ffglex::FFGLShader& program = ChooseMainProgram( frame );
 	ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
-	// The kit sent the standard uniforms and the parameters to the general program.
-	if( &program != &shader_ )
-	{
-		SendDefaultUniforms( program );
-		SendParams( program );
-	}
+	SendDefaultUniforms( program );
+	SendParams( program );
 
 	pass::MainInputs inputs;
 	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );

@@ -105,6 +105,8 @@ protected:
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
+	// The main program is chosen per frame; DrawMainPass sends it its uniforms.
+	bool SendsOwnUniforms() const override { return true; }
 	// The main program for this frame's switches: a built variant, else the general one.
 	ffglex::FFGLShader& ChooseMainProgram( const pass::FrameContext& frame );
 	// The effect's main program into `target`, with every subsystem's inputs bound.
