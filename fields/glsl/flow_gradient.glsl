@@ -14,20 +14,22 @@ uniform vec2 texel;      // this level's texel in uv
 uniform float dt;
 uniform float usePrior;  // 0 at the coarsest level, which has nothing to start from
 
-float Signal( vec2 q )
-{
-	return texture( signalTex, q ).r;
-}
-
 void main()
 {
 	// Standalone program: keep the divisions finite whatever the uniforms hold.
 	vec2 e = max( texel, vec2( 1e-6 ) );
 	float h = max( dt, 1e-4 );
-	vec2 g = vec2( ( Signal( uv + vec2( e.x, 0.0 ) ) - Signal( uv - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-	               ( Signal( uv + vec2( 0.0, e.y ) ) - Signal( uv - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+	// The differences read whole texels (clamped to the edge as the sampler would): no
+	// filtering needed.
+	ivec2 here = ivec2( gl_FragCoord.xy );
+	ivec2 last = textureSize( signalTex, 0 ) - 1;
+	float right = texelFetch( signalTex, min( here + ivec2( 1, 0 ), last ), 0 ).r;
+	float left = texelFetch( signalTex, max( here - ivec2( 1, 0 ), ivec2( 0 ) ), 0 ).r;
+	float up = texelFetch( signalTex, min( here + ivec2( 0, 1 ), last ), 0 ).r;
+	float down = texelFetch( signalTex, max( here - ivec2( 0, 1 ), ivec2( 0 ) ), 0 ).r;
+	vec2 g = vec2( ( right - left ) / ( 2.0 * e.x ), ( up - down ) / ( 2.0 * e.y ) );
 	vec2 shift = ( usePrior > 0.5 ? texture( priorTex, uv ).rg : vec2( 0.0 ) ) * h;
-	float now = Signal( uv );
+	float now = texelFetch( signalTex, here, 0 ).r;
 	float t = ( now - texture( signalTex, uv - shift ).g ) / h;
 	fragColor = vec4( g, t, now );
 }
