@@ -81,6 +81,9 @@ struct AnalysisResults
 	bool stabilisedRecreated = false;
 	bool stabiliseRestarted = false;
 	GLuint maskField = 0;
+	// The mask field of the frame before: with the newest one, the body flow's tracked
+	// signal now and one frame ago at the field size.
+	GLuint previousMaskField = 0;
 	// 0 when the effect has no framework motion controls.
 	GLuint motionField = 0;
 	// rg the body's flow in uv per second, b how far to trust it, at field size.
