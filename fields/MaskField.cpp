@@ -64,6 +64,7 @@ void MaskField::Run( pass::FrameContext& frame )
 {
 	frame.analysis.maskField = NewestField();
 	frame.analysis.previousMaskField = PreviousField();
+	frame.analysis.rawMaskField = 0;
 	if( !rawField_.IsValid() || !maskProgram_.IsReady() || !blurProgram_.IsReady() || !smoothProgram_.IsReady() )
 		return;
 	const ffglex::FFGLScreenQuad& quad = *frame.quad;
@@ -108,6 +109,7 @@ void MaskField::Run( pass::FrameContext& frame )
 		--warmUp_;
 	frame.analysis.maskField = NewestField();
 	frame.analysis.previousMaskField = PreviousField();
+	frame.analysis.rawMaskField = rawField_.GetTextureHandle();
 }
 
 void MaskField::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
