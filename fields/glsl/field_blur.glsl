@@ -9,8 +9,10 @@
 // placed at i + w( i + 1 ) / ( w( i ) + w( i + 1 ) ), returns their weighted mean, so four
 // fetches stand for the eight taps around the centre (the field is 16-bit float and filtered
 // in float, so the pair is the sum of its two taps to a rounding). The wide blur's taps lie
-// three texels apart and cannot pair; they lie on texel centres, so they (and the centre,
-// which both blurs share) are read unfiltered, clamped to the edge as the sampler would.
+// three texels apart and cannot pair; they lie on texel centres, so they are read
+// unfiltered, clamped to the edge as the sampler would. The centre, which both blurs share
+// and which carries r and a through, stays a filtered read: it then holds exactly what the
+// blur always passed on.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -34,7 +36,7 @@ void main()
 	ivec2 here = ivec2( gl_FragCoord.xy );
 	ivec2 last = textureSize( src, 0 ) - 1;
 	ivec2 stride = 3 * ivec2( greaterThan( dir, vec2( 0.0 ) ) );
-	vec4 ctr = texelFetch( src, here, 0 );
+	vec4 ctr = texture( src, uv );
 	bool horizontal = passIndex < 0.5;
 
 	vec4 near = texture( src, uv + dir * kOffsetNear ) + texture( src, uv - dir * kOffsetNear );
