@@ -34,8 +34,8 @@ bool BodyFlow::EnsureTargets( const pass::FrameContext& frame )
 		const FieldSize levelSize = LevelSize( size, level );
 		// Full float for what the window multiplies and sums, as the single window always
 		// had it.
-		created = signal_[ level ][ 0 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
-		          signal_[ level ][ 1 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
+		created = ( level == 0 || ( signal_[ level - 1 ][ 0 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
+		                            signal_[ level - 1 ][ 1 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) ) ) &&
 		          gradient_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow gradient" ) &&
 		          flow_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA16F, {}, "flow solve" );
 	}
@@ -47,10 +47,11 @@ bool BodyFlow::EnsureTargets( const pass::FrameContext& frame )
 	// The first frame's "previous" signal is 0: the physics does not trust the flow before
 	// its own warm-up has passed, by which time both targets of every pair hold real frames.
 	for( int level = 0; level < kLevels; ++level )
-	{
-		signal_[ level ][ 0 ].Clear();
-		signal_[ level ][ 1 ].Clear();
 		flow_[ level ].Clear();
+	for( ffglex::FFGLFBO( &pair )[ 2 ] : signal_ )
+	{
+		pair[ 0 ].Clear();
+		pair[ 1 ].Clear();
 	}
 	size_ = size;
 	signalIndex_ = 0;
@@ -75,19 +76,18 @@ void BodyFlow::Run( pass::FrameContext& frame )
 void BodyFlow::ReduceSignal( const pass::FrameContext& frame )
 {
 	const int newer = 1 - signalIndex_;
-	for( int level = 0; level < kLevels; ++level )
+	for( int level = 1; level < kLevels; ++level )
 	{
-		// The field-size level takes the signal texel for texel from the mask field; each
-		// reduced level a 4 x 4 box of the one before.
-		const bool fromField = level == 0;
-		const GLuint source = fromField ? frame.analysis.maskField : signal_[ level - 1 ][ newer ].GetTextureHandle();
-		const FieldSize sourceSize = LevelSize( size_, std::max( 0, level - 1 ) );
-		const float spread = fromField ? 0.0f : 1.0f;
-		pass::DrawPass( signal_[ level ][ newer ], levelProgram_, *frame.quad,
-		                { { "srcTex", source, 0 }, { "olderTex", signal_[ level ][ signalIndex_ ].GetTextureHandle(), 1 } },
+		// Each reduced level is a 4 x 4 box of the one before; the first reads the signal's
+		// terms from the mask field.
+		const bool fromField = level == 1;
+		const GLuint source = fromField ? frame.analysis.maskField : signal_[ level - 2 ][ newer ].GetTextureHandle();
+		const FieldSize sourceSize = LevelSize( size_, level - 1 );
+		pass::DrawPass( signal_[ level - 1 ][ newer ], levelProgram_, *frame.quad,
+		                { { "srcTex", source, 0 }, { "olderTex", signal_[ level - 1 ][ signalIndex_ ].GetTextureHandle(), 1 } },
 		                [&]( ffglex::FFGLShader& program )
 		                {
-			                program.Set( "srcTexel", spread / float( sourceSize.width ), spread / float( sourceSize.height ) );
+			                program.Set( "srcTexel", 1.0f / float( sourceSize.width ), 1.0f / float( sourceSize.height ) );
 			                if( fromField )
 				                program.Set( "srcWeights", 0.0f, 0.75f, 0.0f, 0.25f );
 			                else
@@ -107,11 +107,28 @@ void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt 
 	// not the pass's own target.
 	const GLuint prior = coarsest ? flow_[ 0 ].GetTextureHandle() : flow_[ level + 1 ].GetTextureHandle();
 	const float usePrior = coarsest ? 0.0f : 1.0f;
-	const GLuint signal = signal_[ level ][ signalIndex_ ].GetTextureHandle();
+	// At the field size the signal's terms come from the mask field pair, further down from
+	// the level's own target (r now, g one frame ago).
+	const bool fromField = level == 0;
+	const GLuint maskNow = frame.analysis.maskField;
+	const GLuint maskBefore = frame.analysis.previousMaskField ? frame.analysis.previousMaskField : maskNow;
+	const GLuint signal = fromField ? maskNow : signal_[ level - 1 ][ signalIndex_ ].GetTextureHandle();
+	const GLuint older = fromField ? maskBefore : signal;
 
-	pass::DrawPass( gradient_[ level ], gradientProgram_, *frame.quad, { { "signalTex", signal, 0 }, { "priorTex", prior, 1 } },
+	pass::DrawPass( gradient_[ level ], gradientProgram_, *frame.quad,
+	                { { "signalTex", signal, 0 }, { "olderTex", older, 1 }, { "priorTex", prior, 2 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
+		                if( fromField )
+		                {
+			                program.Set( "nowWeights", 0.0f, 0.75f, 0.0f, 0.25f );
+			                program.Set( "olderWeights", 0.0f, 0.75f, 0.0f, 0.25f );
+		                }
+		                else
+		                {
+			                program.Set( "nowWeights", 1.0f, 0.0f, 0.0f, 0.0f );
+			                program.Set( "olderWeights", 0.0f, 1.0f, 0.0f, 0.0f );
+		                }
 		                program.Set( "texel", texelX, texelY );
 		                program.Set( "dt", dt );
 		                program.Set( "usePrior", usePrior );
@@ -129,10 +146,13 @@ void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt 
 
 void BodyFlow::ReleaseTargets()
 {
+	for( ffglex::FFGLFBO( &pair )[ 2 ] : signal_ )
+	{
+		pair[ 0 ].Release();
+		pair[ 1 ].Release();
+	}
 	for( int level = 0; level < kLevels; ++level )
 	{
-		signal_[ level ][ 0 ].Release();
-		signal_[ level ][ 1 ].Release();
 		gradient_[ level ].Release();
 		flow_[ level ].Release();
 	}

@@ -1,5 +1,6 @@
 // The body flow of one instance, coarse to fine: the tracked signal (0.75 x soft mask +
-// 0.25 x luma) is kept at the field size and reduced to 1/2 and 1/4 of it every frame; the
+// 0.25 x luma) is read at the field size straight from the mask field pair (newest and
+// previous) and reduced to 1/2 and 1/4 of it every frame; the
 // 5 x 5 flow window runs on the smallest level first, and each finer level warps the
 // previous frame's signal by the coarser estimate and solves only for what is left. A window
 // places about two of its own texels a frame, so the smallest level lets the flow follow a
@@ -49,8 +50,9 @@ private:
 	pass::ProgramSlot levelProgram_;
 	pass::ProgramSlot gradientProgram_;
 	pass::ProgramSlot solveProgram_;
-	// Per level a pair: r the signal now, g the same texel one frame ago.
-	ffglex::FFGLFBO signal_[ kLevels ][ 2 ];
+	// Per reduced level (index level - 1) a pair: r the signal now, g the same texel one
+	// frame ago.
+	ffglex::FFGLFBO signal_[ kLevels - 1 ][ 2 ];
 	ffglex::FFGLFBO gradient_[ kLevels ];
 	ffglex::FFGLFBO flow_[ kLevels ];
 

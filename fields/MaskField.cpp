@@ -51,6 +51,10 @@ bool MaskField::EnsureTargets( const pass::FrameContext& frame )
 		ReleaseTargets();
 		return false;
 	}
+	// The body flow reads the older field of the pair as the previous frame's before the
+	// pair has been written twice: a cleared start, as its own reduced levels have.
+	pair_[ 0 ].Clear();
+	pair_[ 1 ].Clear();
 	size_ = size;
 	warmUp_ = kWarmUpFrames;
 	return true;
@@ -59,6 +63,8 @@ bool MaskField::EnsureTargets( const pass::FrameContext& frame )
 void MaskField::Run( pass::FrameContext& frame )
 {
 	frame.analysis.maskField = NewestField();
+	frame.analysis.previousMaskField = PreviousField();
+	frame.analysis.rawMaskField = 0;
 	if( !rawField_.IsValid() || !maskProgram_.IsReady() || !blurProgram_.IsReady() || !smoothProgram_.IsReady() )
 		return;
 	const ffglex::FFGLScreenQuad& quad = *frame.quad;
@@ -102,6 +108,8 @@ void MaskField::Run( pass::FrameContext& frame )
 	if( warmUp_ > 0 )
 		--warmUp_;
 	frame.analysis.maskField = NewestField();
+	frame.analysis.previousMaskField = PreviousField();
+	frame.analysis.rawMaskField = rawField_.GetTextureHandle();
 }
 
 void MaskField::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const

@@ -35,6 +35,7 @@ public:
 	void Clean() override;
 
 	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+	GLuint PreviousField() const { return pair_[ 1 - index_ ].GetTextureHandle(); }
 
 private:
 	static const int kWarmUpFrames = 2;

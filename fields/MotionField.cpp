@@ -32,17 +32,14 @@ bool MotionField::EnsureTargets( const pass::FrameContext& frame )
 void MotionField::Run( pass::FrameContext& frame )
 {
 	frame.analysis.motionField = 0;
-	if( !frame.settings.motionParams || !pair_[ 0 ].IsValid() || !program_.IsReady() )
+	// The mask passes, which run first, already took this frame's luma from the input.
+	if( !frame.settings.motionParams || !pair_[ 0 ].IsValid() || !program_.IsReady() || frame.analysis.rawMaskField == 0 )
 		return;
 	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
-	const float maxU = pass::ClampedOr( frame.analysis.currentMaxUV[ 0 ], 0.0f, 1.0f, 1.0f );
-	const float maxV = pass::ClampedOr( frame.analysis.currentMaxUV[ 1 ], 0.0f, 1.0f, 1.0f );
 	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
-	                { { "inputTexture", frame.analysis.currentInput, 0 }, { "prevTex", NewestField(), 1 } },
+	                { { "lumaTex", frame.analysis.rawMaskField, 0 }, { "prevTex", NewestField(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
-		                program.Set( "maxUV", maxU, maxV );
-		                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
 		                program.Set( "sens", frame.motionSens );
 		                program.Set( "decay", frame.motionDecay );
 		                program.Set( "warm", warm );

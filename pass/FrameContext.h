@@ -81,6 +81,12 @@ struct AnalysisResults
 	bool stabilisedRecreated = false;
 	bool stabiliseRestarted = false;
 	GLuint maskField = 0;
+	// The mask field of the frame before: with the newest one, the body flow's tracked
+	// signal now and one frame ago at the field size.
+	GLuint previousMaskField = 0;
+	// This frame's blurred raw mask at the field size before the smoothing over time: a the
+	// luma of the four input taps behind each texel. 0 unless the mask passes drew.
+	GLuint rawMaskField = 0;
 	// 0 when the effect has no framework motion controls.
 	GLuint motionField = 0;
 	// rg the body's flow in uv per second, b how far to trust it, at field size.

@@ -9,7 +9,10 @@
 // placed at i + w( i + 1 ) / ( w( i ) + w( i + 1 ) ), returns their weighted mean, so four
 // fetches stand for the eight taps around the centre (the field is 16-bit float and filtered
 // in float, so the pair is the sum of its two taps to a rounding). The wide blur's taps lie
-// three texels apart and cannot pair; its centre tap and the soft one's are the centre read.
+// three texels apart and cannot pair; they lie on texel centres, so they are read
+// unfiltered, clamped to the edge as the sampler would. The centre, which both blurs share
+// and which carries r and a through, stays a filtered read: it then holds exactly what the
+// blur always passed on.
 in vec2 uv;
 out vec4 fragColor;
 
@@ -30,6 +33,9 @@ const float kSoftWeights = 1.0 + 2.0 * ( kPairNear + kPairFar );
 
 void main()
 {
+	ivec2 here = ivec2( gl_FragCoord.xy );
+	ivec2 last = textureSize( src, 0 ) - 1;
+	ivec2 stride = 3 * ivec2( greaterThan( dir, vec2( 0.0 ) ) );
 	vec4 ctr = texture( src, uv );
 	bool horizontal = passIndex < 0.5;
 
@@ -43,7 +49,7 @@ void main()
 	for( int i = 1; i <= 7; ++i )
 	{
 		float w = exp( -float( i * i ) / 32.0 );
-		vec4 pair = texture( src, uv + dir * float( 3 * i ) ) + texture( src, uv - dir * float( 3 * i ) );
+		vec4 pair = texelFetch( src, min( here + stride * i, last ), 0 ) + texelFetch( src, max( here - stride * i, ivec2( 0 ) ), 0 );
 		wide += w * ( horizontal ? pair.r : pair.b );
 		wideWeights += 2.0 * w;
 	}

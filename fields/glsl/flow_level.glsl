@@ -1,10 +1,11 @@
 #version 410 core
-// One level of the tracked signal, for the coarse-to-fine body flow. At the field size the
-// signal texel for texel (`srcTexel` 0: the four taps coincide); each reduced level a 4 x 4
-// box of the finer level (four bilinear taps one source texel off its centre, each the mean
-// of 2 x 2 source texels), smooth enough that a motion of two of its texels still reads as a
-// gradient. r the signal now; g the same texel's signal one frame ago, carried over from
-// this level's older target so the flow passes read both in one fetch.
+// One reduced level of the tracked signal, for the coarse-to-fine body flow: a 4 x 4 box of
+// the finer level (four bilinear taps one source texel off its centre, each the mean of
+// 2 x 2 source texels), smooth enough that a motion of two of its texels still reads as a
+// gradient. The first level reads the signal's terms from the mask field (the field size
+// needs no level of its own: the flow passes read the mask field pair there). r the signal
+// now; g the same texel's signal one frame ago, carried over from this level's older target
+// so the flow passes read both in one fetch.
 in vec2 uv;
 out vec4 fragColor;
 

@@ -19,29 +19,58 @@ void main()
 
 	// The window works in texels, which are square on screen, so that its least-squares
 	// answer prefers no direction; uv units would stretch it along the picture's long side.
-	float sxx = 0.0;
-	float sxy = 0.0;
-	float syy = 0.0;
-	float sxt = 0.0;
-	float syt = 0.0;
-	float stt = 0.0;
+	// The taps two steps apart lie three texels apart, on texel centres: those are read
+	// unfiltered (clamped to the edge as the sampler would), the others between texels.
+	ivec2 here = ivec2( gl_FragCoord.xy );
+	ivec2 last = textureSize( gradTex, 0 ) - 1;
+	// The same fetch as the window's centre tap (written alike, so the two are one).
+	vec4 centre = texelFetch( gradTex, clamp( here, ivec2( 0 ), last ), 0 );
+	vec3 sums0 = vec3( 0.0 ); // xx, xy, yy
+	vec3 sums1 = vec3( 0.0 ); // xt, yt, tt
 	float weights = 0.0;
-	for( int j = -2; j <= 2; ++j )
+	for( int j = -2; j <= 2; j += 2 )
+	{
+		for( int i = -2; i <= 2; i += 2 )
+		{
+			vec3 d = texelFetch( gradTex, clamp( here + ivec2( 3 * i / 2, 3 * j / 2 ), ivec2( 0 ), last ), 0 ).rgb;
+			d.xy *= e;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			sums0 += d.xxy * d.xyy * w;
+			sums1 += d.xyz * d.zzz * w;
+			weights += w;
+		}
+	}
+	// Odd rows take every column, even rows the odd columns.
+	for( int j = -1; j <= 1; j += 2 )
 	{
 		for( int i = -2; i <= 2; ++i )
 		{
 			vec3 d = texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb;
 			d.xy *= e;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
-			sxx += d.x * d.x * w;
-			sxy += d.x * d.y * w;
-			syy += d.y * d.y * w;
-			sxt += d.x * d.z * w;
-			syt += d.y * d.z * w;
-			stt += d.z * d.z * w;
+			sums0 += d.xxy * d.xyy * w;
+			sums1 += d.xyz * d.zzz * w;
 			weights += w;
 		}
 	}
+	for( int j = -2; j <= 2; j += 2 )
+	{
+		for( int i = -1; i <= 1; i += 2 )
+		{
+			vec3 d = texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb;
+			d.xy *= e;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			sums0 += d.xxy * d.xyy * w;
+			sums1 += d.xyz * d.zzz * w;
+			weights += w;
+		}
+	}
+	float sxx = sums0.x;
+	float sxy = sums0.y;
+	float syy = sums0.z;
+	float sxt = sums1.x;
+	float syt = sums1.y;
+	float stt = sums1.z;
 
 	// Regularised solve: the ridge term keeps a window without structure from producing
 	// an arbitrary flow. The remainder comes out in texels per second.
@@ -73,7 +102,7 @@ void main()
 	// around the body nothing moves, however close the coarser windows saw the body.
 	vec3 prior = usePrior > 0.5 ? texture( priorTex, uv ).rgb : vec3( 0.0, 0.0, 1.0 );
 	float structure = smoothstep( 20.0, 200.0, sxx / ( e.x * e.x ) + syy / ( e.y * e.y ) );
-	float body = smoothstep( 0.2, 0.5, texture( gradTex, uv ).a );
+	float body = smoothstep( 0.2, 0.5, centre.a );
 	vec2 flow = clamp( prior.rg * mix( body, 1.0, structure ) + rest * e * structure, -4.0, 4.0 );
 	float trust = prior.b * mix( usePrior * body, withinReach * explained, structure );
 	// Below 0.01 uv per second (a sixth of a field texel a frame at 30 frames a second) it is
