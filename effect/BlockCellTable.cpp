@@ -115,6 +115,8 @@ bool BlockCellTable::EnsureTargets( const pass::FrameContext& frame )
 
 void BlockCellTable::Run( pass::FrameContext& frame )
 {
+	// Only a quad table drawn this frame from this frame's cells may serve the search.
+	quadsDrawn_ = false;
 	const float cell = cell_ ? cell_->GetValue() : 12.0f;
 	layout_ = ComputeCellTableLayout( cell, AspectOf( frame ), table_.GetWidth(), table_.GetHeight() );
 	if( !table_.IsValid() )
@@ -131,7 +133,6 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 		                          program.Set( "palette", palette_ ? palette_->GetValue() : 0.0f );
 		                          program.Set( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
 	                          } );
-	quadsDrawn_ = false;
 	if( !quads_.IsValid() || !quadProgram_.IsReady() )
 		return;
 	const GLint quadViewport[ 4 ] = { 0, 0, layout_.countX + 1, layout_.countY + 1 };

@@ -36,7 +36,7 @@ MainVariant ChooseMainVariant( const VariantInputs& in );
 
 // Up to kCapacity programs, one per variant met; past that the least recently used one is
 // released and the new one takes its place. Built on first need; a variant that failed to
-// build is remembered and never built again until Release.
+// build is remembered (as long as it holds its slot) and not built again until Release.
 class MainVariants
 {
 public:
