@@ -62,7 +62,9 @@ const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
 const int kDefaultFramesSmall = 7;
 const int kDefaultFramesLarge = 3;
 const long long kLargeSizePixels = 1920LL * 1080LL;
-const int kDefaultWarmUp = 2;
+// The plugin builds the main program for settings that have held for eight frames: the
+// timed frames come after it.
+const int kDefaultWarmUp = 10;
 
 // The demo frames fed to the plugin: two neighbouring frames of the glide, alternated, so
 // the stabilisation and the physics see a moving body as in a show.

@@ -239,11 +239,13 @@ ffglex::FFGLShader& FXBase::ChooseMainProgram( const pass::FrameContext& frame )
 	}
 	in.effectForm = EffectProgramForm();
 	const fx::MainVariant variant = fx::ChooseMainVariant( in );
+	mainVariants_.NextFrame( variant );
 	if( variant.IsGeneral() )
 		return shader_;
 	if( ffglex::FFGLShader* built = mainVariants_.Find( variant ) )
 		return *built;
-	if( mainVariants_.HasFailed( variant ) )
+	// Settings that keep changing draw with the general program rather than churn programs.
+	if( mainVariants_.HasFailed( variant ) || !mainVariants_.CanBuild() )
 		return shader_;
 	// First frame with these switches: built once; the general program draws if it fails.
 	const std::string text = fx::AssembleMainText( effectText_, flags_, variant, switchNames_, switchCount_ );

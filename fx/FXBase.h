@@ -53,6 +53,8 @@ public:
 	// Draw with the general main program only (a reference build for tests); call before
 	// the frames.
 	void UseMainVariants( bool use ) { useMainVariants_ = use; }
+	// Frames the settings must hold before their variant is built (1: at once, for tests).
+	void SetMainVariantSettleFrames( int frames ) { mainVariants_.SetSettleFrames( frames ); }
 	int MainVariantCount() const { return mainVariants_.BuiltCount(); }
 
 	// The memory passes, for tests and diagnostics.

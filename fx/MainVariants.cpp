@@ -44,8 +44,49 @@ ffglex::FFGLShader* MainVariants::Find( const MainVariant& variant )
 	Entry* entry = Slot( variant );
 	if( !entry || entry->failed )
 		return nullptr;
-	entry->lastUse = ++uses_;
+	entry->lastUse = frame_;
 	return &entry->program;
+}
+
+MainVariants::Entry* MainVariants::SlotToReuse()
+{
+	// A free slot, else the one used longest ago.
+	Entry* oldest = &entries_[ 0 ];
+	for( Entry& candidate : entries_ )
+	{
+		if( !candidate.used )
+			return &candidate;
+		if( candidate.lastUse < oldest->lastUse )
+			oldest = &candidate;
+	}
+	return oldest;
+}
+
+void MainVariants::NextFrame( const MainVariant& variant )
+{
+	++frame_;
+	if( variant == wanted_ )
+		++wantedFrames_;
+	else
+	{
+		wanted_ = variant;
+		wantedFrames_ = 1;
+	}
+}
+
+bool MainVariants::CanBuild() const
+{
+	if( wantedFrames_ < settleFrames_ )
+		return false;
+	const Entry* oldest = &entries_[ 0 ];
+	for( const Entry& candidate : entries_ )
+	{
+		if( !candidate.used )
+			return true;
+		if( candidate.lastUse < oldest->lastUse )
+			oldest = &candidate;
+	}
+	return frame_ - oldest->lastUse >= kStaleFrames;
 }
 
 bool MainVariants::HasFailed( const MainVariant& variant ) const
@@ -59,25 +100,14 @@ ffglex::FFGLShader* MainVariants::Build( const MainVariant& variant, const std::
 	Entry* entry = Slot( variant );
 	if( !entry )
 	{
-		// A free slot, else the one used longest ago.
-		entry = &entries_[ 0 ];
-		for( Entry& candidate : entries_ )
-		{
-			if( !candidate.used )
-			{
-				entry = &candidate;
-				break;
-			}
-			if( candidate.lastUse < entry->lastUse )
-				entry = &candidate;
-		}
+		entry = SlotToReuse();
 		entry->program.FreeGLResources();
 		entry->used = true;
 		entry->variant = variant;
 	}
 	entry->program.SetLabel( "main" );
 	entry->failed = !entry->program.Compile( vertex, fragment );
-	entry->lastUse = ++uses_;
+	entry->lastUse = frame_;
 	return entry->failed ? nullptr : &entry->program;
 }
 
@@ -96,6 +126,8 @@ void MainVariants::Release()
 		entry.program.FreeGLResources();
 		entry = Entry();
 	}
-	uses_ = 0;
+	frame_ = 0;
+	wanted_ = MainVariant();
+	wantedFrames_ = 0;
 }
 } // namespace fx

@@ -34,17 +34,30 @@ struct VariantInputs
 // values (the same comparisons, so a value that is not a number decides as it does there).
 MainVariant ChooseMainVariant( const VariantInputs& in );
 
-// Up to kCapacity programs, one per variant met; past that the least recently used one is
-// released and the new one takes its place. Built on first need; a variant that failed to
-// build is remembered (as long as it holds its slot) and not built again until Release.
+// Up to kCapacity programs, one per variant the settings stay on. Each build costs a compile
+// and, on a CPU driver, megabytes, so settings that keep changing (a hand on a slider, a
+// host sending values frame by frame) draw with the general program and build nothing: a
+// variant is built once the frame's variant has been the same for `settleFrames` frames in
+// a row, and a full set gives up its least recently used program only once that has gone
+// unused for kStaleFrames frames. A variant that failed to build is remembered (as long as
+// it holds its slot) and not built again until Release.
 class MainVariants
 {
 public:
-	static const int kCapacity = 16;
+	static const int kCapacity = 4;
+	static const int kSettleFrames = 8;
+	static const unsigned long long kStaleFrames = 600;
 
-	// The program for `variant`, or null when it is not built yet (Build it) or failed.
+	// Frames a variant must hold before it is built (tests build at once with 1).
+	void SetSettleFrames( int frames ) { settleFrames_ = frames < 1 ? 1 : frames; }
+	// Counts a frame that wants `variant`; call once per frame before Find.
+	void NextFrame( const MainVariant& variant );
+	// The program for `variant`, or null when it is not built yet or failed.
 	ffglex::FFGLShader* Find( const MainVariant& variant );
 	bool HasFailed( const MainVariant& variant ) const;
+	// Whether the frame's variant may be built now: it has settled, and a slot is free or
+	// holds a stale program.
+	bool CanBuild() const;
 	// Builds the program for `variant` from the texts; null when the driver refused them.
 	ffglex::FFGLShader* Build( const MainVariant& variant, const std::string& vertex, const std::string& fragment );
 	int BuiltCount() const;
@@ -63,7 +76,12 @@ private:
 	Entry* Slot( const MainVariant& variant );
 	const Entry* Slot( const MainVariant& variant ) const;
 
+	Entry* SlotToReuse();
+
 	Entry entries_[ kCapacity ];
-	unsigned long long uses_ = 0;
+	unsigned long long frame_ = 0;
+	MainVariant wanted_;
+	int wantedFrames_ = 0;
+	int settleFrames_ = kSettleFrames;
 };
 } // namespace fx

@@ -215,6 +215,7 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 	{
 		SCOPED_TRACE( c.what );
 		VIVI_Dravik faster;
+		faster.SetMainVariantSettleFrames( 1 );
 		ReferenceDravik reference( oldEffect, oldBlur );
 		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
@@ -254,6 +255,7 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		SCOPED_TRACE( c.what );
 		VIVI_Dravik variants;
 		VIVI_Dravik general;
+		variants.SetMainVariantSettleFrames( 1 );
 		general.UseMainVariants( false );
 		ASSERT_EQ( variants.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( general.InitGL( &viewport_ ), FF_SUCCESS );

@@ -63,8 +63,9 @@ class SteadyFrames : public support::GLContextTest
 protected:
 	// Frames of `effect` at a 160 x 90 viewport, with the parameters `settings` sends
 	// (index, value) and "Render_Scale" at `renderScaleIndex` set to "Full" and then "50%"
-	// (the shared target and the blit): after three frames to create everything, three more
-	// must allocate nothing and create no GL object.
+	// (the shared target and the blit): after ten frames to create everything (the main
+	// program for settings that held for eight frames among it), three more must allocate
+	// nothing and create no GL object.
 	template< typename Effect >
 	void ExpectSteadyFrames( unsigned int renderScaleIndex, std::initializer_list< std::pair< unsigned int, float > > settings )
 	{
@@ -108,7 +109,7 @@ protected:
 				output.Bind();
 				return effect.ProcessOpenGL( &frame );
 			};
-			for( int i = 0; i < 3; ++i )
+			for( int i = 0; i < 10; ++i )
 				ASSERT_EQ( process(), FF_SUCCESS );
 
 			const support::GLObjectCensus before = support::GLObjectCensus::Take();

@@ -169,6 +169,30 @@ TEST( MainVariantChoice, TheVariantBlockDefinesOnlyWhatIsFixed )
 	EXPECT_EQ( fixed.find( fx::FlagBlock( flags ) + "\n#define FX_INERTIA_PATH 2\n" ), 0u );
 }
 
+// Settings that keep changing build nothing: a variant is built only once the frames have
+// wanted it eight times in a row.
+TEST( MainVariantChoice, OnlySettledSettingsBuildAProgram )
+{
+	fx::MainVariants variants;
+	fx::MainVariant settled;
+	settled.inertiaPath = 1;
+	fx::MainVariant other = settled;
+	other.reveal = 1;
+	for( int frame = 1; frame < fx::MainVariants::kSettleFrames; ++frame )
+	{
+		variants.NextFrame( settled );
+		EXPECT_FALSE( variants.CanBuild() ) << frame;
+	}
+	variants.NextFrame( other );
+	EXPECT_FALSE( variants.CanBuild() ) << "a change starts the count again";
+	for( int frame = 1; frame < fx::MainVariants::kSettleFrames; ++frame )
+		variants.NextFrame( other );
+	EXPECT_TRUE( variants.CanBuild() );
+	variants.SetSettleFrames( 1 );
+	variants.NextFrame( settled );
+	EXPECT_TRUE( variants.CanBuild() );
+}
+
 // The effect's i_uv must be writable in every program: the main program reads it as fxUV,
 // and so do the variants, whose main sets fxUV (and fxUV0) from the input before calling
 // the effect. An effect that moves its coordinate (its main is still compiled here, renamed)
