@@ -56,13 +56,17 @@ using Clock = std::chrono::steady_clock;
 const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
 const double kDefaultSeconds = 60.0;
 
-// Resident memory may wander by what the allocator and the driver keep in their pools (seen
-// here: about 30 MiB more over the three rounds after the first, then flat); a leak of one
-// instance or one target a round outgrows this within a long run.
+// Resident memory may wander by what the allocator and the driver keep in their pools: the
+// context loss that ends every round hands a whole context's memory back at once (seen here:
+// 561 MiB before it in the first round, 401 MiB after), and the driver's compiled programs
+// come and go with the instances, so the value after a round wanders by some 40 MiB either
+// way (seen here: 350 to 442 MiB over 25 rounds, flat). A leak of one instance or one target
+// a round outgrows the tolerance within a long run.
 const double kMemoryToleranceMiB = 64.0;
-// The round after which resident memory is the baseline: the first fills the driver's and
-// the allocator's pools with the resize storm's large frames.
-const int kMemoryWarmUpRounds = 1;
+// The baseline is the highest value after the first rounds: the first fills the pools with
+// the resize storm's large frames, and a single round can end low, right after a context
+// handed its memory back.
+const int kMemoryWarmUpRounds = 3;
 
 // The kinds of failure, in the order of the summary table.
 enum Check
@@ -1135,12 +1139,13 @@ bool Soak::CheckMemory()
 	if( residentLast_ < 0.0 )
 		return true;
 	residentPeak_ = std::max( residentPeak_, residentLast_ );
-	if( rounds_ == kMemoryWarmUpRounds )
-		residentBaseline_ = residentLast_;
-	if( residentBaseline_ < 0.0 )
+	if( rounds_ <= kMemoryWarmUpRounds )
+	{
+		residentBaseline_ = std::max( residentBaseline_, residentLast_ );
 		return true;
+	}
 	char detail[ 200 ];
-	std::snprintf( detail, sizeof( detail ), "resident memory after round %d is %.1f MiB, %.1f MiB above the %.1f MiB after round %d (allowed: %.0f MiB)",
+	std::snprintf( detail, sizeof( detail ), "resident memory after round %d is %.1f MiB, %.1f MiB above the %.1f MiB of rounds 1 to %d (allowed: %.0f MiB)",
 		rounds_, residentLast_, residentLast_ - residentBaseline_, residentBaseline_, kMemoryWarmUpRounds, kMemoryToleranceMiB );
 	return Expect( residentLast_ <= residentBaseline_ + kMemoryToleranceMiB, kCheckMemory, detail );
 }
@@ -1166,8 +1171,8 @@ void Soak::PrintSummary()
 	std::printf( "%-34s %10lld  (handle reused %lld times; %lld instances released after the loss)\n", "contexts lost and rebuilt",
 		contextsLost_, contextHandlesReused_, deadInstancesReleased_ );
 	if( residentLast_ >= 0.0 )
-		std::printf( "%-34s start %.0f MiB, after round %d %.0f MiB, last %.0f MiB, peak %.0f MiB\n", "resident memory", residentStart_,
-			kMemoryWarmUpRounds, residentBaseline_, residentLast_, residentPeak_ );
+		std::printf( "%-34s start %.0f MiB, rounds 1 to %d at most %.0f MiB, last %.0f MiB, peak %.0f MiB\n", "resident memory",
+			residentStart_, kMemoryWarmUpRounds, residentBaseline_, residentLast_, residentPeak_ );
 	if( seconds > 0.0 )
 		std::printf( "%-34s %10.1f\n", "frames a second", double( frames_ ) / seconds );
 	std::printf( "%-34s cycles %.0f, parameter sets %.0f, resize storm %.0f, interleaved %.0f, context loss %.0f\n", "seconds per phase",
