@@ -71,11 +71,12 @@ BlockCellTable::BlockCellTable()
 }
 
 void BlockCellTable::UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
-                                std::shared_ptr< ffglqs::Param > palette )
+                                std::shared_ptr< ffglqs::Param > palette, std::shared_ptr< ffglqs::Param > height )
 {
 	cell_ = std::move( cell );
 	gamma_ = std::move( gamma );
 	palette_ = std::move( palette );
+	height_ = std::move( height );
 }
 
 int BlockCellTable::ListPrograms( pass::ProgramSlot** slots, int capacity )
@@ -143,11 +144,11 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	quadsDrawn_ = true;
 }
 
-int BlockCellTable::SamplesPerRead( float height ) const
+int BlockCellTable::SamplesPerRead() const
 {
-	if( !quadsDrawn_ )
+	if( !quadsDrawn_ || !height_ )
 		return 1;
-	return SamplesPerQuadRead( cell_ ? cell_->GetValue() : 12.0f, height );
+	return SamplesPerQuadRead( cell_ ? cell_->GetValue() : 12.0f, height_->GetValue() );
 }
 
 void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const

@@ -46,10 +46,10 @@ class BlockCellTable : public pass::Subsystem
 public:
 	BlockCellTable();
 
-	// The effect's own "Cell", "Gamma" and "Palette" parameters: the table must see the very
-	// values the main program gets.
+	// The effect's own "Cell", "Gamma", "Palette" and "Height" parameters: the tables must
+	// see the very values the main program gets.
 	void UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
-	                std::shared_ptr< ffglqs::Param > palette );
+	                std::shared_ptr< ffglqs::Param > palette, std::shared_ptr< ffglqs::Param > height );
 
 	int ListPrograms( pass::ProgramSlot** slots, int capacity ) override;
 	// The table at the capacity of the main pass's aspect; created again only when that
@@ -63,12 +63,13 @@ public:
 	// frame (1 to 4): those that walk at most a cell on each axis together, so that they
 	// lie within one square of 2 x 2 cells. 1 when the quad table is missing or the walk is
 	// too long (or not a number).
-	int SamplesPerRead( float height ) const;
+	int SamplesPerRead() const;
 
 private:
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;
 	std::shared_ptr< ffglqs::Param > palette_;
+	std::shared_ptr< ffglqs::Param > height_;
 	pass::ProgramSlot program_;
 	pass::ProgramSlot quadProgram_;
 	ffglex::FFGLFBO table_;

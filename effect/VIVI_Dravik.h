@@ -6,11 +6,17 @@
 #include "effect/BlockCellTable.h"
 #include "fx/FXBase.h"
 
+#include <memory>
+#include <vector>
+
 class VIVI_Dravik : public FXBase
 {
 public:
 	VIVI_Dravik();
 	~VIVI_Dravik() override;
+
+	// The effect's eight parameters, in the host's order (also for a reference build of it).
+	static std::vector< std::shared_ptr< ffglqs::Param > > CreateParams();
 
 protected:
 	// The search reading several samples' heights at once where the walk allows it.

@@ -68,6 +68,7 @@ void FXBase::AddProgramSwitch( const char* name, float low, float high )
 	if( switchCount_ >= fx::MainVariant::kMaxSwitches || !name )
 		return;
 	switchNames_[ switchCount_ ] = name;
+	switchParams_[ switchCount_ ] = GetParam( name );
 	switchLows_[ switchCount_ ] = low;
 	switchHighs_[ switchCount_ ] = high;
 	++switchCount_;
@@ -231,8 +232,8 @@ ffglex::FFGLShader& FXBase::ChooseMainProgram( const pass::FrameContext& frame )
 	in.switchCount = switchCount_;
 	for( int i = 0; i < switchCount_; ++i )
 	{
-		const std::shared_ptr< ffglqs::Param > param = GetParam( switchNames_[ i ] );
 		// A switch without its parameter never switches its step off.
+		const ffglqs::Param* param = switchParams_[ i ].get();
 		in.switchValues[ i ] = param ? param->GetValue() : std::numeric_limits< float >::quiet_NaN();
 		in.switchLows[ i ] = switchLows_[ i ];
 		in.switchHighs[ i ] = switchHighs_[ i ];

@@ -71,7 +71,8 @@ protected:
 	// A parameter of the effect whose values from `low` to `high` make a step of its text do
 	// nothing. The main program is then also built without that step: the text sees
 	// "#define FX_OFF_<name> 1" there and must draw exactly what those values would draw (a
-	// value that is not a number keeps the step). Up to four; call before SetupFramework.
+	// value that is not a number keeps the step). Up to four; call after declaring the
+	// parameter and before SetupFramework.
 	void AddProgramSwitch( const char* name, float low, float high );
 	// The effect's own form of its text for this frame, asked right before the main pass: a
 	// number above 0 builds the main program with "#define FX_EFFECT_FORM n" in front, and
@@ -124,10 +125,11 @@ private:
 	std::string preText_;
 
 	// The main program's variants: the effect text and flags they are assembled from, the
-	// effect's switches.
+	// effect's switches (the parameter found once, when the switch is added).
 	std::string effectText_;
 	fx::AssemblyFlags flags_;
 	const char* switchNames_[ fx::MainVariant::kMaxSwitches ] = {};
+	std::shared_ptr< ffglqs::Param > switchParams_[ fx::MainVariant::kMaxSwitches ];
 	float switchLows_[ fx::MainVariant::kMaxSwitches ] = {};
 	float switchHighs_[ fx::MainVariant::kMaxSwitches ] = {};
 	int switchCount_ = 0;

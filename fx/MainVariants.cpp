@@ -19,45 +19,35 @@ MainVariant ChooseMainVariant( const VariantInputs& in )
 	return variant;
 }
 
-MainVariants::Entry* MainVariants::Slot( const MainVariant& variant )
+int MainVariants::IndexOf( const MainVariant& variant ) const
 {
-	for( Entry& entry : entries_ )
+	for( int i = 0; i < kCapacity; ++i )
 	{
-		if( entry.used && entry.variant == variant )
-			return &entry;
+		if( entries_[ i ].used && entries_[ i ].variant == variant )
+			return i;
 	}
-	return nullptr;
-}
-
-const MainVariants::Entry* MainVariants::Slot( const MainVariant& variant ) const
-{
-	for( const Entry& entry : entries_ )
-	{
-		if( entry.used && entry.variant == variant )
-			return &entry;
-	}
-	return nullptr;
+	return -1;
 }
 
 ffglex::FFGLShader* MainVariants::Find( const MainVariant& variant )
 {
-	Entry* entry = Slot( variant );
-	if( !entry || entry->failed )
+	const int index = IndexOf( variant );
+	if( index < 0 || entries_[ index ].failed )
 		return nullptr;
-	entry->lastUse = frame_;
-	return &entry->program;
+	entries_[ index ].lastUse = frame_;
+	return &entries_[ index ].program;
 }
 
-MainVariants::Entry* MainVariants::SlotToReuse()
+int MainVariants::IndexToReuse() const
 {
 	// A free slot, else the one used longest ago.
-	Entry* oldest = &entries_[ 0 ];
-	for( Entry& candidate : entries_ )
+	int oldest = 0;
+	for( int i = 0; i < kCapacity; ++i )
 	{
-		if( !candidate.used )
-			return &candidate;
-		if( candidate.lastUse < oldest->lastUse )
-			oldest = &candidate;
+		if( !entries_[ i ].used )
+			return i;
+		if( entries_[ i ].lastUse < entries_[ oldest ].lastUse )
+			oldest = i;
 	}
 	return oldest;
 }
@@ -78,29 +68,22 @@ bool MainVariants::CanBuild() const
 {
 	if( wantedFrames_ < settleFrames_ )
 		return false;
-	const Entry* oldest = &entries_[ 0 ];
-	for( const Entry& candidate : entries_ )
-	{
-		if( !candidate.used )
-			return true;
-		if( candidate.lastUse < oldest->lastUse )
-			oldest = &candidate;
-	}
-	return frame_ - oldest->lastUse >= kStaleFrames;
+	const Entry& reused = entries_[ IndexToReuse() ];
+	return !reused.used || frame_ - reused.lastUse >= kStaleFrames;
 }
 
 bool MainVariants::HasFailed( const MainVariant& variant ) const
 {
-	const Entry* entry = Slot( variant );
-	return entry && entry->failed;
+	const int index = IndexOf( variant );
+	return index >= 0 && entries_[ index ].failed;
 }
 
 ffglex::FFGLShader* MainVariants::Build( const MainVariant& variant, const std::string& vertex, const std::string& fragment )
 {
-	Entry* entry = Slot( variant );
-	if( !entry )
+	const int found = IndexOf( variant );
+	Entry* entry = &entries_[ found >= 0 ? found : IndexToReuse() ];
+	if( found < 0 )
 	{
-		entry = SlotToReuse();
 		entry->program.FreeGLResources();
 		entry->used = true;
 		entry->variant = variant;

@@ -73,10 +73,10 @@ private:
 		unsigned long long lastUse = 0;
 	};
 
-	Entry* Slot( const MainVariant& variant );
-	const Entry* Slot( const MainVariant& variant ) const;
-
-	Entry* SlotToReuse();
+	// The entry holding `variant`, or -1.
+	int IndexOf( const MainVariant& variant ) const;
+	// A free entry, else the one used longest ago.
+	int IndexToReuse() const;
 
 	Entry entries_[ kCapacity ];
 	unsigned long long frame_ = 0;

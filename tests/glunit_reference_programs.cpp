@@ -47,16 +47,8 @@ class ReferenceDravik : public FXBase
 public:
 	ReferenceDravik( const std::string& effectText, const std::string& blurText ) : blurText_( blurText )
 	{
-		using ffglqs::ParamOption;
-		using ffglqs::ParamRange;
-		AddParam( ParamOption::Create( "Palette", { "Source", "Red", "Cyan", "White" }, 0 ) );
-		AddParam( ParamRange::Create( "Cell", 12.0f, { 3.0f, 30.0f } ) );
-		AddParam( ParamRange::Create( "Height", 0.85f, { 0.0f, 1.0f } ) );
-		AddParam( ParamRange::Create( "Angle", 60.0f, { 0.0f, 180.0f } ) );
-		AddParam( ParamRange::Create( "Gamma", 1.2f, { 0.3f, 3.0f } ) );
-		AddParam( ParamRange::Create( "Box", 0.0f, { 0.0f, 1.0f } ) );
-		AddParam( ParamRange::Create( "Volume_3D", 0.0f, { 0.0f, 1.0f } ) );
-		AddParam( ParamRange::Create( "Mix", 1.0f, { 0.0f, 1.0f } ) );
+		for( const auto& param : VIVI_Dravik::CreateParams() )
+			AddParam( param );
 		SetupFramework( effectText, false, 1, 0 );
 		UseFieldBlurText( blurText_.c_str() );
 		// The general main program, which decides every switch per frame: the faster effect

@@ -12,6 +12,17 @@ uniform float dt;
 uniform float usePrior;     // 0 at the coarsest level
 uniform float finest;       // 1 at the field size: the noise floor applies to the result
 
+// One tap of the window at ( i, j ) steps from the centre: the gradients d.xy taken to
+// texels (e the texel size), Gaussian-weighted into the sums.
+void addTap( vec3 d, int i, int j, vec2 e, inout vec3 sums0, inout vec3 sums1, inout float weights )
+{
+	d.xy *= e;
+	float w = exp( -float( i * i + j * j ) * 0.25 );
+	sums0 += d.xxy * d.xyy * w;
+	sums1 += d.xyz * d.zzz * w;
+	weights += w;
+}
+
 void main()
 {
 	vec2 e = max( texel, vec2( 1e-6 ) );
@@ -32,12 +43,8 @@ void main()
 	{
 		for( int i = -2; i <= 2; i += 2 )
 		{
-			vec3 d = texelFetch( gradTex, clamp( here + ivec2( 3 * i / 2, 3 * j / 2 ), ivec2( 0 ), last ), 0 ).rgb;
-			d.xy *= e;
-			float w = exp( -float( i * i + j * j ) * 0.25 );
-			sums0 += d.xxy * d.xyy * w;
-			sums1 += d.xyz * d.zzz * w;
-			weights += w;
+			addTap( texelFetch( gradTex, clamp( here + ivec2( 3 * i / 2, 3 * j / 2 ), ivec2( 0 ), last ), 0 ).rgb, i, j, e, sums0,
+			        sums1, weights );
 		}
 	}
 	// Odd rows take every column, even rows the odd columns.
@@ -45,24 +52,14 @@ void main()
 	{
 		for( int i = -2; i <= 2; ++i )
 		{
-			vec3 d = texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb;
-			d.xy *= e;
-			float w = exp( -float( i * i + j * j ) * 0.25 );
-			sums0 += d.xxy * d.xyy * w;
-			sums1 += d.xyz * d.zzz * w;
-			weights += w;
+			addTap( texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb, i, j, e, sums0, sums1, weights );
 		}
 	}
 	for( int j = -2; j <= 2; j += 2 )
 	{
 		for( int i = -1; i <= 1; i += 2 )
 		{
-			vec3 d = texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb;
-			d.xy *= e;
-			float w = exp( -float( i * i + j * j ) * 0.25 );
-			sums0 += d.xxy * d.xyy * w;
-			sums1 += d.xyz * d.zzz * w;
-			weights += w;
+			addTap( texture( gradTex, uv + vec2( float( i ), float( j ) ) * e * 1.5 ).rgb, i, j, e, sums0, sums1, weights );
 		}
 	}
 	float sxx = sums0.x;
