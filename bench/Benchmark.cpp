@@ -27,6 +27,7 @@
 #include "fx/PassTiming.h"
 #include "fx/RenderScale.h"
 #include "host/BoardSteadiness.h"
+#include "host/CommandLine.h"
 #include "host/DemoInput.h"
 #include "host/GLObjectCensus.h"
 #include "host/HeadlessGLContext.h"
@@ -468,17 +469,6 @@ std::vector< long > CountGLCalls( const Options& options )
 	return counts;
 }
 
-bool ParseInt( const char* text, int lowest, int highest, int* value )
-{
-	char* end = nullptr;
-	errno = 0;
-	const long parsed = std::strtol( text, &end, 10 );
-	if( errno != 0 || end == text || *end != '\0' || parsed < lowest || parsed > highest )
-		return false;
-	*value = static_cast< int >( parsed );
-	return true;
-}
-
 // "1920x1080,3840x2160"
 bool ParseSizes( const std::string& text, std::vector< Size >* sizes )
 {
@@ -488,10 +478,8 @@ bool ParseSizes( const std::string& text, std::vector< Size >* sizes )
 	{
 		const size_t comma = std::min( text.find( ',', start ), text.size() );
 		const std::string item = text.substr( start, comma - start );
-		const size_t cross = item.find_first_of( "xX" );
 		Size size = { 0, 0 };
-		if( cross == std::string::npos || !ParseInt( item.substr( 0, cross ).c_str(), 16, 16384, &size.width ) ||
-			!ParseInt( item.substr( cross + 1 ).c_str(), 16, 16384, &size.height ) )
+		if( !host::ParseSize( item, 16, 16384, &size.width, &size.height ) )
 			return false;
 		sizes->push_back( size );
 		start = comma + 1;
@@ -513,37 +501,24 @@ void Usage( FILE* stream )
 		kDefaultFramesSmall, kDefaultFramesLarge, kDefaultWarmUp, kDefaultPluginPath );
 }
 
-bool ParseOptions( int argc, char** argv, Options* options )
+host::CommandLineResult ParseOptions( int argc, char** argv, Options* options )
 {
-	bool pluginGiven = false;
-	for( int i = 1; i < argc; ++i )
-	{
-		const std::string argument = argv[ i ];
-		const bool hasValue = i + 1 < argc;
-		if( argument == "--frames" && hasValue && ParseInt( argv[ i + 1 ], 1, 1000, &options->frames ) )
-			++i;
-		else if( argument == "--warmup" && hasValue && ParseInt( argv[ i + 1 ], 0, 1000, &options->warmUp ) )
-			++i;
-		else if( argument == "--sizes" && hasValue && ParseSizes( argv[ i + 1 ], &options->sizes ) )
-			++i;
-		else if( argument == "--no-gl-calls" )
-			options->countCalls = false;
-		else if( argument == kCallCountRun )
-			options->callCountRun = true;
-		else if( argument == "--steadiness" )
-			options->steadiness = true;
-		else if( argument.compare( 0, 1, "-" ) != 0 && !pluginGiven )
+	return host::ParseCommandLine( argc, argv, 1,
 		{
-			options->pluginPath = argument;
-			pluginGiven = true;
-		}
-		else
-		{
-			std::fprintf( stderr, "orvbench: cannot use \"%s\"%s\n", argument.c_str(), hasValue ? "" : " here" );
-			return false;
-		}
-	}
-	return true;
+			host::IntOption( "--frames", "N", 1, 1000, &options->frames ),
+			host::IntOption( "--warmup", "N", 0, 1000, &options->warmUp ),
+			{ "--sizes", "WxH,WxH...",
+				[ options ]( const std::string& value, std::string* error ) {
+					if( ParseSizes( value, &options->sizes ) )
+						return true;
+					*error = "--sizes wants WxH,WxH... with each side from 16 to 16384, got \"" + value + "\"";
+					return false;
+				} },
+			host::SwitchOption( "--no-gl-calls", &options->countCalls, false ),
+			host::SwitchOption( kCallCountRun, &options->callCountRun ),
+			host::SwitchOption( "--steadiness", &options->steadiness ),
+		},
+		host::OnePositional( "plugin", &options->pluginPath ) );
 }
 
 std::string SizeText( int width, int height )
@@ -707,16 +682,15 @@ int Run( const Options& options )
 int main( int argc, char** argv )
 {
 	Options options;
-	for( int i = 1; i < argc; ++i )
+	const host::CommandLineResult parsed = ParseOptions( argc, argv, &options );
+	if( parsed.help )
 	{
-		if( std::strcmp( argv[ i ], "-h" ) == 0 || std::strcmp( argv[ i ], "--help" ) == 0 )
-		{
-			Usage( stdout );
-			return 0;
-		}
+		Usage( stdout );
+		return 0;
 	}
-	if( !ParseOptions( argc, argv, &options ) )
+	if( !parsed.ok )
 	{
+		std::fprintf( stderr, "orvbench: %s\n", parsed.error.c_str() );
 		Usage( stderr );
 		return 2;
 	}
