@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # apitrace: the benchmark counts the plugin's GL calls per frame with it.
+# ffmpeg: ffhost reads and writes video with it, and the test suite makes a round trip
+# (about 90 packages without the recommended ones).
 packages=(cmake make g++ pkg-config libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-          libgtest-dev libstb-dev binutils apitrace)
+          libgtest-dev libstb-dev binutils apitrace ffmpeg)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

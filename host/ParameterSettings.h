@@ -1,0 +1,36 @@
+// Parameters set by name, as ffhost's --param, --preset and --sweep do it: "Name=value",
+// where the value is a number in the parameter's own units or, for an option parameter,
+// one of its option texts. Names match whatever their case, with a space for "_".
+#pragma once
+
+#include "host/PluginLibrary.h"
+
+#include <string>
+#include <vector>
+
+namespace host
+{
+// Fixed-size, possibly unterminated record fields are copied out with their bound.
+std::string FieldText( const char* field, size_t size );
+bool SameName( const std::string& a, const std::string& b );
+
+// The index of the parameter called `name`, or -1.
+int FindParameter( const PluginLibrary& plugin, const std::string& name );
+
+// The value "text" stands for: a number (taken as it stands, out of range included: the
+// plugin must cope with whatever a host sends) or an option's text, or the beginning of
+// just one option's text.
+bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
+	std::string* error );
+
+// Applies one "Name=value" through code 8; *applied gets the plugin's own display of the
+// result (code 7), e.g. "Palette = Cyan".
+bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error );
+
+// A preset file: "Name = value" lines, "#" starts a comment, blank lines are skipped. Each
+// line becomes a "Name=value" setting. Answers false with the file and line in *error.
+bool ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error );
+// Every parameter's current value on `instance` as such a file (option parameters by
+// their text), written under a temporary name and put in place when complete.
+bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error );
+} // namespace host

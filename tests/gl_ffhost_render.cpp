@@ -1,0 +1,329 @@
+// `ffhost render` as a user runs it: the built tool started with an argument vector, its
+// exit code, its messages and the files it leaves. Fixtures are tiny pictures made here.
+#include "host/ChildProcess.h"
+#include "host/ContactSheet.h"
+#include "host/ImageFile.h"
+#include "host/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifndef ORV_FFHOST_PATH
+
+TEST( FfhostRender, NeedsTheTool )
+{
+	GTEST_SKIP() << "ffhost is not built with the tests here";
+}
+
+#else
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Result
+{
+	int code = -1;
+	std::string output; // standard output and standard error
+};
+
+Result Render( const std::vector< std::string >& arguments )
+{
+	// The plugin first, so that a case can end on an option that lacks its value.
+	std::vector< std::string > command = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH };
+	command.insert( command.end(), arguments.begin(), arguments.end() );
+	host::ChildProcess process;
+	Result result;
+	std::string error;
+	if( !process.Start( command, host::ChildProcess::Pipe::kFromChildAll, &error ) )
+	{
+		result.output = error;
+		return result;
+	}
+	result.output = process.ReadAll();
+	result.code = process.Wait();
+	return result;
+}
+
+// What a folder holds, names only, recursively.
+std::set< std::string > Contents( const fs::path& folder )
+{
+	std::set< std::string > names;
+	for( const fs::directory_entry& entry : fs::recursive_directory_iterator( folder ) )
+		names.insert( fs::relative( entry.path(), folder ).string() );
+	return names;
+}
+
+// A subject on the left half (opaque, colours and brightness changing across it) and
+// nothing on the right half (alpha 0), as a keyer hands it over. `shade` varies the
+// pictures of a sequence.
+std::vector< uint8_t > KeyedPicture( int width, int height, int shade )
+{
+	std::vector< uint8_t > pixels( size_t( width ) * size_t( height ) * 4, 0 );
+	for( int y = 0; y < height; ++y )
+	{
+		for( int x = 0; x < width / 2; ++x )
+		{
+			uint8_t* p = &pixels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
+			p[ 0 ] = uint8_t( ( x * 255 ) / width + shade );
+			p[ 1 ] = uint8_t( ( y * 255 ) / height );
+			p[ 2 ] = uint8_t( 255 - ( x * 97 + y * 31 ) % 256 );
+			p[ 3 ] = 255;
+		}
+	}
+	return pixels;
+}
+
+class FfhostRenderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		char name[] = "/tmp/ffhost-test-XXXXXX";
+		ASSERT_NE( mkdtemp( name ), nullptr );
+		scratch_ = name;
+	}
+	void TearDown() override
+	{
+		std::error_code ignored;
+		fs::remove_all( scratch_, ignored );
+	}
+	std::string Path( const std::string& name ) const { return ( scratch_ / name ).string(); }
+	void WritePicture( const std::string& name, int width, int height, int shade = 0 ) const
+	{
+		const std::vector< uint8_t > pixels = KeyedPicture( width, height, shade );
+		ASSERT_TRUE( host::WritePng( Path( name ), width, height, pixels.data(), host::PngAlpha::Straight ) );
+	}
+	host::Picture Read( const std::string& path ) const
+	{
+		host::Picture picture;
+		std::string error;
+		EXPECT_TRUE( host::LoadPicture( path, &picture, &error ) ) << error;
+		return picture;
+	}
+
+	fs::path scratch_;
+};
+
+struct CommandCase
+{
+	std::vector< std::string > arguments;
+	int code;
+	const char* message; // in the output
+};
+
+TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
+{
+	WritePicture( "still.png", 32, 18 );
+	const std::string out = Path( "out" );
+	const std::vector< CommandCase > cases = {
+		{ { "--help" }, 0, "Examples" },
+		// Bounds include their own ends.
+		{ { "--speed", "0.1", "--frames", "1", "--size", "32x18", "--out", out + "/slow" }, 0, "speed 0.1" },
+		{ { "--bpm", "999", "--bar-phase", "1", "--frames", "1", "--size", "32x18", "--out", out + "/beat" }, 0, "1 frame 32x18" },
+		// An option's text by its beginning, a size in percent of the input.
+		{ { "--input", Path( "still.png" ), "--size", "50%", "--param", "Mask_Source=Luma", "--out=" + out + "/luma" }, 0,
+			"Mask_Source = 1.000000 (Luma Key)" },
+		{ { "--speed", "20.5" }, 2, "--speed wants a number from 0.1 to 20, got \"20.5\"" },
+		{ { "--frames", "0" }, 2, "--frames wants a whole number from 1 to 100000, got \"0\"" },
+		{ { "--size", "640" }, 2, "--size wants WxH" },
+		{ { "--fps", "fast" }, 2, "--fps wants a number from 0.1 to 1000, got \"fast\"" },
+		{ { "--bogus" }, 2, "unknown option --bogus" },
+		{ { "--keep-alpha=yes" }, 2, "--keep-alpha takes no value" },
+		{ { "--out" }, 2, "--out needs a value (PATH)" },
+		{ { "--sweep", "Cell=3,6" }, 2, "--sweep draws a contact sheet: give --sheet PATH.png" },
+		{ { "--sweep", "Cell=3,,6", "--sheet", Path( "s.png" ) }, 2, "an empty value" },
+		{ { "--sheet", Path( "s.jpg" ) }, 2, "--sheet writes a PNG file" },
+		{ { "--input", Path( "still.png" ), "--speed", "2" }, 2, "--motion and --speed move the built-in demo" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Nope=1", "--out", out + "/x" }, 2, "no parameter named \"Nope\"" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Palette=Purple", "--out", out + "/x" }, 2,
+			"Palette: \"Purple\" is not a number nor one of its options (\"Source\", \"Red\", \"Cyan\", \"White\")" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=big", "--out", out + "/x" }, 2, "Cell: \"big\" is not a number" },
+	};
+	for( const CommandCase& c : cases )
+	{
+		const Result result = Render( c.arguments );
+		std::string command;
+		for( const std::string& argument : c.arguments )
+			command += " " + argument;
+		EXPECT_EQ( result.code, c.code ) << "ffhost render" << command << "\n" << result.output;
+		EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << command << "\n" << result.output;
+	}
+}
+
+TEST_F( FfhostRenderTest, StillImageAndSequenceRenderTheirFramesWithTheEffectAndTheirAlpha )
+{
+	const int kWidth = 96;
+	const int kHeight = 54;
+	WritePicture( "still.png", kWidth, kHeight );
+	const Result still = Render( { "--input", Path( "still.png" ), "--frames", "2", "--param", "Palette=Red", "--keep-alpha", "--out", Path( "still" ) } );
+	ASSERT_EQ( still.code, 0 ) << still.output;
+	EXPECT_EQ( Contents( Path( "still" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png" } ) );
+
+	const host::Picture input = Read( Path( "still.png" ) );
+	const host::Picture output = Read( Path( "still/frame_001.png" ) );
+	ASSERT_EQ( output.width, kWidth );
+	ASSERT_EQ( output.height, kHeight );
+	// Well inside the subject the red blocks replace the input's colours; well inside the
+	// empty half (beyond a block's extrusion and the wave) no block stands and the output
+	// is as transparent as the input.
+	int changed = 0;
+	int subject = 0;
+	int transparent = 0;
+	int empty = 0;
+	for( int y = 4; y < kHeight - 4; ++y )
+	{
+		for( int x = 4; x < kWidth - 4; ++x )
+		{
+			const size_t at = ( size_t( y ) * kWidth + size_t( x ) ) * 4;
+			if( x < kWidth / 2 - 8 )
+			{
+				++subject;
+				int difference = 0;
+				for( int c = 0; c < 4; ++c )
+					difference = std::max( difference, std::abs( int( output.pixels[ at + c ] ) - int( input.pixels[ at + c ] ) ) );
+				changed += difference > 24 ? 1 : 0;
+			}
+			else if( x > kWidth / 2 + 8 )
+			{
+				++empty;
+				transparent += output.pixels[ at + 3 ] == 0 ? 1 : 0;
+			}
+		}
+	}
+	EXPECT_GT( changed, subject / 2 ) << "the effect left most of the subject as it came in";
+	EXPECT_EQ( transparent, empty ) << "the input's alpha 0 did not stay empty";
+
+	// A sequence numbered from 1, scaled by --size; its length is the default frame count.
+	for( int number = 1; number <= 3; ++number )
+	{
+		char name[ 32 ];
+		std::snprintf( name, sizeof( name ), "shot_%02d.png", number );
+		WritePicture( name, kWidth, kHeight, number * 40 );
+	}
+	const Result sequence = Render( { "--input", Path( "shot_%02d.png" ), "--size", "48x27", "--out", Path( "sequence" ) } );
+	ASSERT_EQ( sequence.code, 0 ) << sequence.output;
+	EXPECT_NE( sequence.output.find( "3 frames 48x27" ), std::string::npos ) << sequence.output;
+	EXPECT_EQ( Contents( Path( "sequence" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png", "frame_002.png" } ) );
+	for( const char* frame : { "frame_000.png", "frame_002.png" } )
+	{
+		const host::Picture picture = Read( Path( std::string( "sequence/" ) + frame ) );
+		EXPECT_EQ( picture.width, 48 ) << frame;
+		EXPECT_EQ( picture.height, 27 ) << frame;
+	}
+}
+
+TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
+{
+	WritePicture( "still.png", 32, 18 );
+	for( const char* name : { "garbage.png", "garbage.mp4" } )
+	{
+		std::FILE* garbage = std::fopen( Path( name ).c_str(), "wb" );
+		ASSERT_NE( garbage, nullptr );
+		std::fputs( "not a picture", garbage );
+		std::fclose( garbage );
+	}
+	// The third picture of this sequence is another size: found after two frames are drawn.
+	WritePicture( "mixed_0.png", 32, 18 );
+	WritePicture( "mixed_1.png", 32, 18 );
+	WritePicture( "mixed_2.png", 16, 18 );
+	const std::set< std::string > fixtures = Contents( scratch_ );
+	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
+
+	const std::vector< CommandCase > cases = {
+		{ { "--input", Path( "still.png" ), "--param", "Nope=1", "--out", Path( "new/frames" ) }, 2, "no parameter named \"Nope\"" },
+		{ { "--input", Path( "missing.png" ), "--out", Path( "new/frames" ) }, 1, "no such file" },
+		{ { "--input", Path( "garbage.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "new/sheet.png" ) }, 1, "is not a picture" },
+		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "sheet.png" ), "--save-preset", Path( "look.txt" ) }, 1,
+			"mixed_2.png is 16x18" },
+		{ { "--input", Path( "still.png" ), "--sweep", "Palette=Red,Purple", "--sheet", Path( "new/sheet.png" ) }, 2, "\"Purple\"" },
+		{ { "--input", Path( "still.png" ), "--preset", Path( "missing.txt" ), "--out", Path( "new.mp4" ) }, 1, "cannot open the preset" },
+		{ { "--input", Path( "still.png" ), "--param", "Palette=Purple", "--out", Path( "new.mp4" ) }, 2, "\"Purple\"" },
+		{ { "--input", Path( "garbage.mp4" ), "--out", Path( "new.gif" ) }, 1, ffmpeg ? "cannot read" : "needs the ffmpeg program" },
+	};
+	for( const CommandCase& c : cases )
+	{
+		const Result result = Render( c.arguments );
+		std::string command;
+		for( const std::string& argument : c.arguments )
+			command += " " + argument;
+		EXPECT_EQ( result.code, c.code ) << "ffhost render" << command << "\n" << result.output;
+		EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << command << "\n" << result.output;
+		EXPECT_EQ( Contents( scratch_ ), fixtures ) << "ffhost render" << command << " left files behind";
+	}
+}
+
+TEST_F( FfhostRenderTest, SweepSheetHasOneCellPerValue )
+{
+	const int kWidth = 96;
+	const int kHeight = 54;
+	WritePicture( "still.png", kWidth, kHeight );
+	const Result result = Render( { "--input", Path( "still.png" ), "--sweep", "Palette=Source,Red,Cyan", "--sheet", Path( "sheets/sweep.png" ) } );
+	ASSERT_EQ( result.code, 0 ) << result.output;
+	EXPECT_NE( result.output.find( "3 x 1 cells of 96x54" ), std::string::npos ) << result.output;
+
+	const host::SheetLayout layout = host::SheetLayout::For( 3, 1, kWidth, kHeight, 320 );
+	const host::Picture sheet = Read( Path( "sheets/sweep.png" ) );
+	ASSERT_EQ( sheet.width, layout.width );
+	ASSERT_EQ( sheet.height, layout.height );
+	ASSERT_EQ( Contents( Path( "sheets" ) ), ( std::set< std::string >{ "sweep.png" } ) );
+	// Each cell shows its own value: the three pictures differ from one another.
+	auto cell = [ & ]( int column ) {
+		std::vector< uint8_t > pixels;
+		for( int y = 0; y < layout.cellHeight; ++y )
+		{
+			const int row = sheet.height - 1 - ( layout.CellY( 0 ) + y ); // the sheet is read bottom-up
+			const uint8_t* line = &sheet.pixels[ ( size_t( row ) * size_t( sheet.width ) + size_t( layout.CellX( column ) ) ) * 4 ];
+			pixels.insert( pixels.end(), line, line + size_t( layout.cellWidth ) * 4 );
+		}
+		return pixels;
+	};
+	EXPECT_NE( cell( 0 ), cell( 1 ) );
+	EXPECT_NE( cell( 1 ), cell( 2 ) );
+	EXPECT_NE( cell( 0 ), cell( 2 ) );
+}
+
+TEST_F( FfhostRenderTest, VideoRoundTrip )
+{
+	if( host::FindProgram( "ffmpeg" ).empty() || host::FindProgram( "ffprobe" ).empty() )
+		GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no video round trip";
+
+	// Five frames of a keyed clip: the sequence fixtures through ffmpeg.
+	for( int number = 0; number < 5; ++number )
+	{
+		char name[ 32 ];
+		std::snprintf( name, sizeof( name ), "shot_%d.png", number );
+		WritePicture( name, 64, 36, number * 30 );
+	}
+	host::ChildProcess encode;
+	std::string error;
+	ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-framerate", "25", "-i", "file:" + Path( "shot_%d.png" ), "-c:v", "libx264",
+								   "-pix_fmt", "yuv420p", "file:" + Path( "clip.mp4" ) },
+		host::ChildProcess::Pipe::kNone, &error ) )
+		<< error;
+	ASSERT_EQ( encode.Wait(), 0 );
+
+	const Result result = Render( { "--input", Path( "clip.mp4" ), "--param", "Mask_Source=Luma", "--out", Path( "clip_fx.mp4" ) } );
+	ASSERT_EQ( result.code, 0 ) << result.output;
+	EXPECT_NE( result.output.find( "5 frames 64x36 at 25 frames a second" ), std::string::npos ) << result.output;
+
+	// Read back: every frame decoded, counted by its bytes.
+	host::ChildProcess decode;
+	ASSERT_TRUE( decode.Start( { "ffmpeg", "-v", "error", "-nostdin", "-i", "file:" + Path( "clip_fx.mp4" ), "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1" },
+		host::ChildProcess::Pipe::kFromChild, &error ) )
+		<< error;
+	const std::string frames = decode.ReadAll();
+	EXPECT_EQ( decode.Wait(), 0 );
+	EXPECT_EQ( frames.size(), size_t( 5 ) * 64 * 36 * 4 );
+	EXPECT_EQ( Contents( scratch_ ).count( "clip_fx.mp4" ), 1u );
+}
+} // namespace
+
+#endif
