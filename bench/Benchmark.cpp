@@ -27,6 +27,7 @@
 #include "fx/PassTiming.h"
 #include "fx/RenderScale.h"
 #include "host/BoardSteadiness.h"
+#include "host/ChildProcess.h"
 #include "host/CommandLine.h"
 #include "host/DemoInput.h"
 #include "host/GLObjectCensus.h"
@@ -402,7 +403,7 @@ std::vector< long > CountGLCalls( const Options& options )
 {
 	std::vector< long > counts;
 #ifndef _WIN32
-	if( std::system( "command -v apitrace >/dev/null 2>&1" ) != 0 )
+	if( host::FindProgram( "apitrace" ).empty() )
 		return counts;
 	char self[ PATH_MAX ] = {};
 	const ssize_t length = readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
@@ -419,13 +420,18 @@ std::vector< long > CountGLCalls( const Options& options )
 		sizes += ( sizes.empty() ? "" : "," ) + std::to_string( size.width ) + "x" + std::to_string( size.height );
 	// "-a gl" also wraps the GLX entry-point lookup through which GLEW loads everything past
 	// GL 1.1, so the plugin's program and framebuffer calls are recorded on an EGL context too.
-	const std::string record = "apitrace trace -a gl -o '" + std::string( trace ) + "' '" + self + "' " + kCallCountRun +
-		" --warmup " + std::to_string( std::max( 2, options.warmUp ) ) + " --sizes " + sizes + " '" + options.pluginPath +
-		"' >/dev/null 2>&1";
-	if( std::system( record.c_str() ) == 0 )
+	// Argument vectors, no shell: the plugin's path may hold any character.
+	host::ChildProcess record;
+	std::string error;
+	const bool recorded = record.Start( { "apitrace", "trace", "-a", "gl", "-o", trace, self, kCallCountRun, "--warmup",
+											std::to_string( std::max( 2, options.warmUp ) ), "--sizes", sizes, options.pluginPath },
+							  host::ChildProcess::Pipe::kFromChildAll, &error ) &&
+		( record.ReadAll(), record.Wait() == 0 );
+	host::ChildProcess dump;
+	if( recorded && dump.Start( { "apitrace", "dump", "--color=never", trace }, host::ChildProcess::Pipe::kFromChild, &error ) )
 	{
-		const std::string dump = "apitrace dump --color=never '" + std::string( trace ) + "' 2>/dev/null";
-		if( FILE* pipe = popen( dump.c_str(), "r" ) )
+		const std::string listing = dump.ReadAll();
+		dump.Wait();
 		{
 			// Calls between the glFinish calls 2k and 2k+1 (from 0) are one frame of the
 			// plugin; the last frame of each size is the steady one.
@@ -433,10 +439,13 @@ std::vector< long > CountGLCalls( const Options& options )
 			std::vector< long > frameCalls;
 			long finishes = 0;
 			long inFrame = 0;
-			char line[ 4096 ];
-			while( std::fgets( line, sizeof( line ), pipe ) )
+			size_t start = 0;
+			while( start < listing.size() )
 			{
-				char* text = line;
+				const size_t end = std::min( listing.find( '\n', start ), listing.size() );
+				const char* line = listing.c_str() + start;
+				const char* text = line;
+				start = end + 1;
 				while( *text >= '0' && *text <= '9' )
 					++text;
 				if( text == line || *text != ' ' || std::strncmp( text + 1, "gl", 2 ) != 0 )
@@ -451,7 +460,6 @@ std::vector< long > CountGLCalls( const Options& options )
 				else if( finishes % 2 == 1 )
 					++inFrame;
 			}
-			pclose( pipe );
 			for( size_t i = 0; i < options.sizes.size(); ++i )
 			{
 				const size_t last = ( i + 1 ) * size_t( framesPerSize ) - 1;

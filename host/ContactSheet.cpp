@@ -106,7 +106,7 @@ bool ContactSheet::Write( const std::string& path, std::string* error ) const
 		std::copy( pixels_.begin() + std::ptrdiff_t( size_t( y ) * rowBytes ), pixels_.begin() + std::ptrdiff_t( size_t( y + 1 ) * rowBytes ),
 			bottomUp.begin() + std::ptrdiff_t( size_t( layout_.height - 1 - y ) * rowBytes ) );
 	const std::string partial = PartialName( path );
-	if( !WritePng( partial, layout_.width, layout_.height, bottomUp.data(), PngAlpha::AsStored, error ) )
+	if( !WriteOpaquePng( partial, layout_.width, layout_.height, bottomUp.data(), error ) )
 		return false;
 	return PutInPlace( partial, path, error );
 }

@@ -158,7 +158,9 @@ bool FrameOutput::Open( const std::string& path, int width, int height, double f
 		arguments.insert( arguments.end(), { "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "20",
 											   "-movflags", "+faststart", "-f", "mp4" } );
 	else
-		arguments.insert( arguments.end(), { "-vf", "vflip,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse", "-f", "gif" } );
+		// One palette for the whole clip; an ordered dither keeps the file small and still.
+		arguments.insert( arguments.end(),
+			{ "-vf", "vflip,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4", "-f", "gif" } );
 	arguments.push_back( "file:" + partial_ );
 	encoder_ = std::make_unique< ChildProcess >();
 	if( !encoder_->Start( arguments, ChildProcess::Pipe::kToChild, error ) )

@@ -39,7 +39,7 @@ const double kDefaultFramesPerSecond = 30.0;
 const int kDefaultCellWidth = 320;
 const int kMostFrames = 100000;
 const int kMostSweepAxes = 2;
-const int kMostTimeSheetFrames = 12;
+const int kDefaultSheetFrames = 12;
 
 // Exit codes: what --help says.
 const int kExitFailed = 1;
@@ -71,6 +71,7 @@ struct RenderOptions
 	std::vector< std::string > settings; // --param "Name=value", in the order given
 	std::vector< Sweep > sweeps;
 	int cellWidth = kDefaultCellWidth;
+	int sheetFrames = kDefaultSheetFrames;
 	bool keepAlpha = false;
 	std::string pluginPath = kDefaultPluginPath;
 };
@@ -87,8 +88,9 @@ void RenderUsage( FILE* stream )
 		"  --input PATH        a PNG or JPEG picture, a numbered sequence (shot_%%04d.png, from\n"
 		"                      number 0 to 4 on) or a video file (decoded by ffmpeg). Its alpha is\n"
 		"                      kept, so keyed footage keeps its subject. Footage without alpha is\n"
-		"                      opaque everywhere: add --param Mask_Source=Luma (the subject from\n"
-		"                      brightness, see Luma_Key) or --param Scope=Full for the whole frame.\n"
+		"                      opaque, and all of it then counts as the subject (for inertia and\n"
+		"                      debris): --param Mask_Source=Luma takes the subject from brightness\n"
+		"                      instead (above Luma_Key).\n"
 		"                      A picture or a short sequence repeats for --frames.\n"
 		"                      (default: the built-in demo)\n"
 		"  --frames N          frames to render (default: 48 of the demo, 1 for a picture, every\n"
@@ -118,8 +120,9 @@ void RenderUsage( FILE* stream )
 		"                      (default out/demo, unless only --sheet is given)\n"
 		"  --keep-alpha        PNG frames keep the plugin's alpha instead of showing the output\n"
 		"                      over black (default off)\n"
-		"  --sheet PATH.png    a contact sheet: up to %d frames over time in a labelled grid or,\n"
-		"                      with --sweep, the last frame under each value\n"
+		"  --sheet PATH.png    a contact sheet: frames over time in a labelled grid or, with\n"
+		"                      --sweep, the last frame under each value\n"
+		"  --sheet-frames N    frames over time a sheet shows, evenly spread (default %d)\n"
 		"  --sweep Name=v1,v2,...  one column per value; a second --sweep gives one row per value.\n"
 		"                      Each cell renders --frames frames with a fresh instance\n"
 		"  --cell-width W      widest cell of a sheet in pixels, 16 to 4096 (default %d)\n"
@@ -137,7 +140,7 @@ void RenderUsage( FILE* stream )
 		"  ffhost render --input keyed_%%04d.png --preset look.txt --out frames/\n"
 		"  ffhost render --input photo.jpg --frames 12 --param Mask_Source=Luma \\\n"
 		"      --sweep Cell=6,12,24 --sweep Height=0.4,0.85 --sheet cells.png\n",
-		kMostTimeSheetFrames, kDefaultCellWidth, kDefaultPluginPath );
+		kDefaultSheetFrames, kDefaultCellWidth, kDefaultPluginPath );
 }
 
 bool ParseSweep( const std::string& value, Sweep* sweep, std::string* error )
@@ -225,6 +228,7 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				options->sweeps.push_back( sweep );
 				return true;
 			} },
+		host::IntOption( "--sheet-frames", "N", 1, 100, &options->sheetFrames ),
 		host::IntOption( "--cell-width", "W", 16, 4096, &options->cellWidth ),
 	};
 }
@@ -523,25 +527,29 @@ bool Renderer::ApplyCommonSettings( FFInstanceID instance, bool announce )
 	return true;
 }
 
-// Every value of every sweep is tried once, so a misspelt one fails before any frame.
+// Every value of every sweep is tried once, so a misspelt one fails before any frame; the
+// parameter then gets its value back (--save-preset saves the settings the cells share).
 bool Renderer::CheckSweeps( FFInstanceID instance )
 {
 	std::string applied;
 	std::string error;
 	for( const Sweep& sweep : options_.sweeps )
 	{
+		const int index = host::FindParameter( plugin_, sweep.name );
+		const float before = index >= 0 ? plugin_.GetFloatParameter( instance, FFUInt32( index ) ) : 0.0f;
 		for( const std::string& value : sweep.values )
 		{
 			if( !host::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error ) )
 				return Fail( kExitUsage, "--sweep " + error );
 		}
+		plugin_.SetFloatParameter( instance, FFUInt32( index ), before );
 	}
 	return true;
 }
 
 std::vector< int > Renderer::TimeSheetFrames() const
 {
-	const int count = std::min( frames_, kMostTimeSheetFrames );
+	const int count = std::min( frames_, options_.sheetFrames );
 	std::vector< int > frames;
 	for( int i = 0; i < count; ++i )
 		frames.push_back( count == 1 ? frames_ - 1 : int( std::lround( double( i ) * ( frames_ - 1 ) / ( count - 1 ) ) ) );
@@ -685,7 +693,7 @@ int Renderer::Run()
 		std::printf( "Rendering %d frame%s of %s at %dx%d, %.4g frames a second, through %s\n", frames_, frames_ == 1 ? "" : "s",
 			source_.Describe().c_str(), width_, height_, framesPerSecond_, plugin_.Path().c_str() );
 
-	bool ok = ApplyCommonSettings( first, true ) && CheckSweeps( first ) && ApplyCommonSettings( first, false ) && OpenOutputs();
+	bool ok = ApplyCommonSettings( first, true ) && CheckSweeps( first ) && OpenOutputs();
 	host::ProgressBar progress( int( passes_.size() ) * frames_ );
 	for( size_t p = 0; ok && p < passes_.size(); ++p )
 	{

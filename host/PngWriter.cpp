@@ -53,4 +53,34 @@ bool WritePng( const std::string& path, int width, int height, const uint8_t* pi
 	}
 	return true;
 }
+
+bool WriteOpaquePng( const std::string& path, int width, int height, const uint8_t* pixels, std::string* error )
+{
+	if( !pixels || width <= 0 || height <= 0 )
+	{
+		if( error )
+			*error = "WriteOpaquePng: no pixels";
+		return false;
+	}
+	const size_t rowBytes = size_t( width ) * 3;
+	std::vector< uint8_t > topDown( rowBytes * size_t( height ) );
+	for( int y = 0; y < height; ++y )
+	{
+		const uint8_t* source = pixels + size_t( height - 1 - y ) * size_t( width ) * 4;
+		uint8_t* target = topDown.data() + size_t( y ) * rowBytes;
+		for( int x = 0; x < width; ++x )
+			std::copy( source + size_t( x ) * 4, source + size_t( x ) * 4 + 3, target + size_t( x ) * 3 );
+	}
+	const int level = stbi_write_png_compression_level;
+	stbi_write_png_compression_level = 9;
+	const int written = stbi_write_png( path.c_str(), width, height, 3, topDown.data(), int( rowBytes ) );
+	stbi_write_png_compression_level = level;
+	if( !written )
+	{
+		if( error )
+			*error = "WriteOpaquePng: cannot write " + path;
+		return false;
+	}
+	return true;
+}
 } // namespace host

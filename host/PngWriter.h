@@ -19,4 +19,7 @@ enum class PngAlpha
 // top-down as PNG expects. Answers false with a reason in *error.
 bool WritePng( const std::string& path, int width, int height, const uint8_t* pixels, PngAlpha alpha = PngAlpha::Straight,
 	std::string* error = nullptr );
+// An opaque picture (alpha ignored) as a PNG of three channels at the strongest compression:
+// the smallest file stb writes, for pictures kept in the repository. Same layout as above.
+bool WriteOpaquePng( const std::string& path, int width, int height, const uint8_t* pixels, std::string* error = nullptr );
 } // namespace host

@@ -119,6 +119,21 @@ struct CommandCase
 	const char* message; // in the output
 };
 
+std::string CommandText( const CommandCase& c )
+{
+	std::string command;
+	for( const std::string& argument : c.arguments )
+		command += " " + argument;
+	return command;
+}
+
+void ExpectAnswer( const CommandCase& c )
+{
+	const Result result = Render( c.arguments );
+	EXPECT_EQ( result.code, c.code ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
+	EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
+}
+
 TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 {
 	WritePicture( "still.png", 32, 18 );
@@ -148,14 +163,7 @@ TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=big", "--out", out + "/x" }, 2, "Cell: \"big\" is not a number" },
 	};
 	for( const CommandCase& c : cases )
-	{
-		const Result result = Render( c.arguments );
-		std::string command;
-		for( const std::string& argument : c.arguments )
-			command += " " + argument;
-		EXPECT_EQ( result.code, c.code ) << "ffhost render" << command << "\n" << result.output;
-		EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << command << "\n" << result.output;
-	}
+		ExpectAnswer( c );
 }
 
 TEST_F( FfhostRenderTest, StillImageAndSequenceRenderTheirFramesWithTheEffectAndTheirAlpha )
@@ -250,13 +258,8 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 	};
 	for( const CommandCase& c : cases )
 	{
-		const Result result = Render( c.arguments );
-		std::string command;
-		for( const std::string& argument : c.arguments )
-			command += " " + argument;
-		EXPECT_EQ( result.code, c.code ) << "ffhost render" << command << "\n" << result.output;
-		EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << command << "\n" << result.output;
-		EXPECT_EQ( Contents( scratch_ ), fixtures ) << "ffhost render" << command << " left files behind";
+		ExpectAnswer( c );
+		EXPECT_EQ( Contents( scratch_ ), fixtures ) << "ffhost render" << CommandText( c ) << " left files behind";
 	}
 }
 
@@ -288,6 +291,33 @@ TEST_F( FfhostRenderTest, SweepSheetHasOneCellPerValue )
 	EXPECT_NE( cell( 0 ), cell( 1 ) );
 	EXPECT_NE( cell( 1 ), cell( 2 ) );
 	EXPECT_NE( cell( 0 ), cell( 2 ) );
+}
+
+TEST_F( FfhostRenderTest, SavedPresetLoadsBackTheSameSettings )
+{
+	auto text = []( const std::string& path ) {
+		std::string content;
+		if( std::FILE* file = std::fopen( path.c_str(), "rb" ) )
+		{
+			char buffer[ 4096 ];
+			size_t got = 0;
+			while( ( got = std::fread( buffer, 1, sizeof( buffer ), file ) ) > 0 )
+				content.append( buffer, got );
+			std::fclose( file );
+		}
+		return content;
+	};
+	const Result saved = Render( { "--frames", "1", "--size", "32x18", "--param", "Material=Sand Dust", "--param", "Cell=20", "--save-preset",
+		Path( "look.txt" ), "--out", Path( "first" ) } );
+	ASSERT_EQ( saved.code, 0 ) << saved.output;
+	const std::string look = text( Path( "look.txt" ) );
+	EXPECT_NE( look.find( "\nMaterial = Sand Dust\n" ), std::string::npos ) << look;
+	EXPECT_NE( look.find( "\nCell = 20\n" ), std::string::npos ) << look;
+
+	const Result loaded = Render( { "--frames", "1", "--size", "32x18", "--preset", Path( "look.txt" ), "--save-preset", Path( "again.txt" ), "--out",
+		Path( "second" ) } );
+	ASSERT_EQ( loaded.code, 0 ) << loaded.output;
+	EXPECT_EQ( text( Path( "again.txt" ) ), look );
 }
 
 TEST_F( FfhostRenderTest, VideoRoundTrip )
