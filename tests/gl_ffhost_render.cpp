@@ -242,6 +242,9 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 	WritePicture( "mixed_0.png", 32, 18 );
 	WritePicture( "mixed_1.png", 32, 18 );
 	WritePicture( "mixed_2.png", 16, 18 );
+	// A folder that exists already keeps only what it held.
+	fs::create_directory( Path( "existing" ) );
+	WritePicture( "existing/frame_000.png", 8, 8 );
 	const std::set< std::string > fixtures = Contents( scratch_ );
 	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
 
@@ -251,6 +254,7 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 		{ { "--input", Path( "garbage.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "new/sheet.png" ) }, 1, "is not a picture" },
 		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "sheet.png" ), "--save-preset", Path( "look.txt" ) }, 1,
 			"mixed_2.png is 16x18" },
+		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "existing" ) }, 1, "mixed_2.png is 16x18" },
 		{ { "--input", Path( "still.png" ), "--sweep", "Palette=Red,Purple", "--sheet", Path( "new/sheet.png" ) }, 2, "\"Purple\"" },
 		{ { "--input", Path( "still.png" ), "--preset", Path( "missing.txt" ), "--out", Path( "new.mp4" ) }, 1, "cannot open the preset" },
 		{ { "--input", Path( "still.png" ), "--param", "Palette=Purple", "--out", Path( "new.mp4" ) }, 2, "\"Purple\"" },
