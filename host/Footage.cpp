@@ -150,7 +150,8 @@ bool Footage::Open( const std::string& path, std::string* error )
 	}
 	if( !IsFile( path ) )
 	{
-		*error = "no such file: " + path;
+		std::error_code ignored;
+		*error = std::filesystem::exists( path, ignored ) ? path + " is not a file" : "no such file: " + path;
 		return false;
 	}
 	if( IsStillImageName( path ) )
@@ -198,8 +199,20 @@ bool Footage::Open( const std::string& path, std::string* error )
 	width_ = width;
 	height_ = height;
 	// One packet a frame in every video codec we expect; a decoder that ends sooner only
-	// makes the video repeat sooner.
+	// makes the video repeat sooner. A container that does not say gets its frames counted
+	// the slow way, by decoding them.
 	length_ = std::max( 0, packets );
+	if( length_ == 0 )
+	{
+		ChildProcess count;
+		if( count.Start( { "ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries", "stream=nb_read_frames", "-of",
+							 "csv=p=0", FileUrl( path ) },
+				ChildProcess::Pipe::kFromChild, error ) )
+		{
+			length_ = std::max( 0, std::atoi( count.ReadAll().c_str() ) );
+			count.Wait();
+		}
+	}
 	frameRate_ = rateNumerator > 0 && rateDenominator > 0 ? double( rateNumerator ) / double( rateDenominator ) : 0.0;
 	if( !( frameRate_ > 0.0 && frameRate_ <= 1000.0 ) )
 		frameRate_ = 0.0;
