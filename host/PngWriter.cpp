@@ -17,21 +17,37 @@
 
 namespace host
 {
-bool WritePng( const std::string& path, int width, int height, const uint8_t* pixels, PngAlpha alpha, std::string* error )
+namespace
 {
-	if( !pixels || width <= 0 || height <= 0 )
-	{
-		if( error )
-			*error = "WritePng: no pixels";
-		return false;
-	}
-	const size_t rowBytes = size_t( width ) * 4;
+// Rows bottom-up (as GL reads them) to top-down (as PNG stores them), keeping the first
+// `channels` of every RGBA8 pixel.
+std::vector< uint8_t > TopDown( const uint8_t* pixels, int width, int height, size_t channels )
+{
+	const size_t rowBytes = size_t( width ) * channels;
 	std::vector< uint8_t > topDown( rowBytes * size_t( height ) );
 	for( int y = 0; y < height; ++y )
 	{
-		const uint8_t* source = pixels + size_t( height - 1 - y ) * rowBytes;
-		std::copy( source, source + rowBytes, topDown.begin() + std::ptrdiff_t( size_t( y ) * rowBytes ) );
+		const uint8_t* source = pixels + size_t( height - 1 - y ) * size_t( width ) * 4;
+		uint8_t* target = topDown.data() + size_t( y ) * rowBytes;
+		for( int x = 0; x < width; ++x )
+			std::copy( source + size_t( x ) * 4, source + size_t( x ) * 4 + channels, target + size_t( x ) * channels );
 	}
+	return topDown;
+}
+
+bool Refuse( const char* what, std::string* error )
+{
+	if( error )
+		*error = std::string( what ) + ": no pixels";
+	return false;
+}
+} // namespace
+
+bool WritePng( const std::string& path, int width, int height, const uint8_t* pixels, PngAlpha alpha, std::string* error )
+{
+	if( !pixels || width <= 0 || height <= 0 )
+		return Refuse( "WritePng", error );
+	std::vector< uint8_t > topDown = TopDown( pixels, width, height, 4 );
 	if( alpha == PngAlpha::Straight )
 	{
 		for( size_t i = 0; i < topDown.size(); i += 4 )
@@ -45,7 +61,7 @@ bool WritePng( const std::string& path, int width, int height, const uint8_t* pi
 			}
 		}
 	}
-	if( !stbi_write_png( path.c_str(), width, height, 4, topDown.data(), int( rowBytes ) ) )
+	if( !stbi_write_png( path.c_str(), width, height, 4, topDown.data(), width * 4 ) )
 	{
 		if( error )
 			*error = "WritePng: cannot write " + path;
@@ -57,23 +73,11 @@ bool WritePng( const std::string& path, int width, int height, const uint8_t* pi
 bool WriteOpaquePng( const std::string& path, int width, int height, const uint8_t* pixels, std::string* error )
 {
 	if( !pixels || width <= 0 || height <= 0 )
-	{
-		if( error )
-			*error = "WriteOpaquePng: no pixels";
-		return false;
-	}
-	const size_t rowBytes = size_t( width ) * 3;
-	std::vector< uint8_t > topDown( rowBytes * size_t( height ) );
-	for( int y = 0; y < height; ++y )
-	{
-		const uint8_t* source = pixels + size_t( height - 1 - y ) * size_t( width ) * 4;
-		uint8_t* target = topDown.data() + size_t( y ) * rowBytes;
-		for( int x = 0; x < width; ++x )
-			std::copy( source + size_t( x ) * 4, source + size_t( x ) * 4 + 3, target + size_t( x ) * 3 );
-	}
+		return Refuse( "WriteOpaquePng", error );
+	const std::vector< uint8_t > topDown = TopDown( pixels, width, height, 3 );
 	const int level = stbi_write_png_compression_level;
 	stbi_write_png_compression_level = 9;
-	const int written = stbi_write_png( path.c_str(), width, height, 3, topDown.data(), int( rowBytes ) );
+	const int written = stbi_write_png( path.c_str(), width, height, 3, topDown.data(), width * 3 );
 	stbi_write_png_compression_level = level;
 	if( !written )
 	{
