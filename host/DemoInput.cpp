@@ -165,10 +165,11 @@ float Bump( float t, float start, float length, float ramp )
 	return SmoothStep( start, start + ramp, t ) * ( 1.0f - SmoothStep( start + length - ramp, start + length, t ) );
 }
 
-Scene BuildScene( int frameIndex, float pace, float aspect, DemoMotion motion )
+// The scene `seconds` into the dance at `pace`.
+Scene BuildScene( double seconds, float pace, float aspect, DemoMotion motion )
 {
 	Scene scene;
-	const float t = static_cast< float >( frameIndex / kDemoFrameRate * static_cast< double >( pace ) );
+	const float t = static_cast< float >( seconds * static_cast< double >( pace ) );
 
 	// A cycle of 3.2 s: a glide to the right easing in and out (1.1 s), a pause, the glide
 	// back, a pause. The default 48 frames show one glide and the stop after it, where the
@@ -358,6 +359,11 @@ uint8_t ToByte( float value )
 
 void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
 {
+	RenderDemoAt( frameIndex / kDemoFrameRate, width, height, pixels, motion, speed );
+}
+
+void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
+{
 	if( width < 1 || height < 1 )
 	{
 		pixels.clear();
@@ -367,7 +373,7 @@ void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_
 	const float aspect = static_cast< float >( width ) / static_cast< float >( height );
 	// NaN lands on the choreographed pace.
 	const float pace = speed >= kDemoSlowestSpeed ? std::min( speed, kDemoFastestSpeed ) : ( speed < kDemoSlowestSpeed ? kDemoSlowestSpeed : 1.0f );
-	const Scene scene = BuildScene( frameIndex, pace, aspect, motion );
+	const Scene scene = BuildScene( std::isfinite( seconds ) ? seconds : 0.0, pace, aspect, motion );
 	const float pixelSize = 1.0f / static_cast< float >( height );
 
 	for( int y = 0; y < height; ++y )

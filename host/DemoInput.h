@@ -41,4 +41,7 @@ enum class DemoMotion
 // picture.
 void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels,
 	DemoMotion motion = DemoMotion::kGlide, float speed = 1.0f );
+// The same at any time: the scene `seconds` x speed into the dance (frame i is i / 30 s).
+void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion = DemoMotion::kGlide,
+	float speed = 1.0f );
 } // namespace host

@@ -104,7 +104,7 @@ void RenderUsage( FILE* stream )
 		"  --fps F             frames a second of the host clock (default: the video's own rate,\n"
 		"                      else 30)\n"
 		"  --start S           host time of the first frame, in seconds (default 0); the demo's\n"
-		"                      dancer still starts from the beginning of its dance\n"
+		"                      dancer follows the host clock\n"
 		"  --bpm B             tempo sent with every frame, 1 to 999 (default: none sent)\n"
 		"  --bar-phase P       bar phase of the first frame, 0 to 1, advancing with the tempo\n"
 		"                      (default 0 when --bpm is given)\n"
@@ -319,10 +319,8 @@ public:
 	{
 		if( IsDemo() )
 		{
-			// The demo shows frame / 30 s at speed 1; at another frame rate the same scene
-			// time comes from scaling the speed.
-			const float speed = static_cast< float >( options_.speed * ( host::kDemoFrameRate / framesPerSecond ) );
-			host::RenderDemoFrame( frame, width, height, pixels, options_.motion, speed );
+			// The dancer follows the host clock.
+			host::RenderDemoAt( options_.start + frame / framesPerSecond, width, height, pixels, options_.motion, options_.speed );
 			return true;
 		}
 		if( !footage_->Next( &picture_, error ) )
