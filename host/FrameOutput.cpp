@@ -40,14 +40,27 @@ std::string PartialName( const std::string& path )
 	return ( original.parent_path() / name ).string();
 }
 
+bool ReplaceFile( const fs::path& from, const fs::path& to, std::error_code& failure )
+{
+	fs::rename( from, to, failure );
+	if( failure && fs::is_regular_file( to ) )
+	{
+		// A runtime whose rename keeps an existing target: the old file goes first.
+		std::error_code ignored;
+		fs::remove( to, ignored );
+		fs::rename( from, to, failure );
+	}
+	return !failure;
+}
+
 bool PutInPlace( const std::string& partial, const std::string& path, std::string* error )
 {
 	std::error_code failure;
-	fs::rename( partial, path, failure );
-	if( !failure )
+	if( ReplaceFile( partial, path, failure ) )
 		return true;
-	fs::remove( partial, failure );
 	*error = "cannot put " + path + " in place: " + failure.message();
+	std::error_code ignored;
+	fs::remove( partial, ignored );
 	return false;
 }
 
@@ -218,8 +231,7 @@ bool FrameOutput::Finish( std::string* error )
 		{
 			const std::string name = FrameName( frame );
 			std::error_code failure;
-			fs::rename( fs::path( partial_ ) / name, fs::path( path_ ) / name, failure );
-			if( failure )
+			if( !ReplaceFile( fs::path( partial_ ) / name, fs::path( path_ ) / name, failure ) )
 			{
 				*error = "cannot move " + name + " into " + path_ + ": " + failure.message();
 				Abandon();

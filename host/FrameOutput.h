@@ -8,8 +8,10 @@
 #include "host/ChildProcess.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace host
@@ -17,6 +19,8 @@ namespace host
 // A sibling of `path` that no one else uses: ".name.partial-N.ext" in the same folder, so a
 // rename puts it in place.
 std::string PartialName( const std::string& path );
+// Renames `from` over `to`, replacing a file that is there.
+bool ReplaceFile( const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& failure );
 // Renames `partial` over `path`; on failure removes `partial`.
 bool PutInPlace( const std::string& partial, const std::string& path, std::string* error );
 
