@@ -132,9 +132,9 @@ void RenderUsage( FILE* stream )
 		"Nothing half-written is left behind: frames, videos, sheets and presets appear only when\n"
 		"the whole render succeeded. A progress bar shows on a terminal when a render takes more\n"
 		"than a second.\n"
-		"Exit status: 0 done; 1 a file, ffmpeg, GL or the plugin failed, or the plugin drew an\n"
-		"invalid pixel; 2 the command line is wrong (an unknown option, parameter or option text,\n"
-		"a value that cannot be read).\n"
+		"Exit status: 0 done; 1 a file, ffmpeg, GL or the plugin failed (when the plugin draws an\n"
+		"invalid pixel or leaves a GL error, the frames are kept to show it); 2 the command line\n"
+		"is wrong (an unknown option, parameter or option text, a value that cannot be read).\n"
 		"\n"
 		"Examples\n"
 		"  ffhost render --input clip.mov --param Palette=Cyan --out clip_fx.mp4\n"
@@ -388,7 +388,7 @@ private:
 	bool OpenOutputs();
 	bool RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex );
 	bool Finish( FFInstanceID instance );
-	void Report();
+	void Report( GLenum glError );
 	std::vector< int > TimeSheetFrames() const;
 
 	const RenderOptions& options_;
@@ -718,11 +718,6 @@ int Renderer::Run()
 	}
 	progress.Finish();
 	const GLenum glError = glGetError();
-	if( ok && glError != GL_NO_ERROR )
-		ok = Fail( kExitFailed, "GL error " + std::to_string( glError ) + " left pending" );
-	// A colour above its coverage is a fault of the plugin: nothing is kept of such a render.
-	if( ok && tally_.invalidPixels > 0 )
-		ok = Fail( kExitFailed, std::to_string( tally_.invalidPixels ) + " pixels NOT valid premultiplied" );
 	ok = ok && Finish( first );
 	if( !ok )
 	{
@@ -736,12 +731,17 @@ int Renderer::Run()
 	output_.Release();
 	if( !ok )
 		return status_ != 0 ? status_ : kExitFailed;
-	Report();
-	return 0;
+	Report( glError );
+	// A colour above its coverage or a GL error is a fault of the plugin: the frames are kept
+	// to show it, and the exit code says so.
+	return tally_.invalidPixels == 0 && glError == GL_NO_ERROR ? 0 : kExitFailed;
 }
 
-void Renderer::Report()
+void Renderer::Report( GLenum glError )
 {
+	const std::string validity = ( tally_.invalidPixels == 0 ? std::string( "every pixel valid premultiplied" )
+	                                                         : std::to_string( tally_.invalidPixels ) + " pixels NOT valid premultiplied" ) +
+		( glError == GL_NO_ERROR ? std::string() : ", GL error " + std::to_string( glError ) + " left pending" );
 	const double pixels = static_cast< double >( std::max( 1ull, tally_.pixels ) );
 	const double milliseconds = 1000.0 * tally_.pluginSeconds / std::max( 1, tally_.frames );
 	const double covered = 100.0 * static_cast< double >( tally_.coveredPixels ) / pixels;
@@ -749,13 +749,13 @@ void Renderer::Report()
 	{
 		std::printf( "Frames in %s (%s)\n", options_.output.c_str(),
 			options_.keepAlpha ? "with the plugin's alpha" : "over black as a host shows them; --keep-alpha keeps the plugin's alpha" );
-		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png): plugin %.0f ms a frame, %.1f%% of pixels covered, every pixel valid premultiplied\n",
-			frames_, frames_ == 1 ? "" : "s", width_, height_, frames_ - 1, milliseconds, covered );
+		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n", frames_,
+			frames_ == 1 ? "" : "s", width_, height_, frames_ - 1, milliseconds, covered, validity.c_str() );
 	}
 	else if( frameOutput_ )
-		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, over black): plugin %.0f ms a frame, %.1f%% of pixels covered, every pixel valid premultiplied\n",
+		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, over black): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n",
 			options_.output.c_str(), frames_, frames_ == 1 ? "" : "s", width_, height_, framesPerSecond_,
-			frameOutput_->GetKind() == host::FrameOutput::Kind::kMp4 ? "H.264" : "GIF", milliseconds, covered );
+			frameOutput_->GetKind() == host::FrameOutput::Kind::kMp4 ? "H.264" : "GIF", milliseconds, covered, validity.c_str() );
 	if( sheet_ )
 	{
 		const host::SheetLayout& layout = sheet_->Layout();
