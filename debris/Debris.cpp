@@ -91,7 +91,16 @@ bool Debris::TexturesComplete() const
 	return binTarget_.IsValid();
 }
 
-bool Debris::EnsureTargets( const pass::FrameContext& frame )
+void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( simulateProgram_, pass::ProgramNeed::kOnFirstNeed );
+	programs.Add( atlasProgram_, pass::ProgramNeed::kOnFirstNeed );
+	programs.Add( binProgram_, pass::ProgramNeed::kOnFirstNeed );
+	for( pass::ProgramSlot& slot : renderPrograms_ )
+		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
+}
+
+bool Debris::EnsureTargets( pass::FrameContext& frame )
 {
 	const MaterialChoice choice = ChooseMaterial( frame.settings.material, defaultRow_ );
 	ready_ = choice.debrisOn && frame.settings.debris > 0.001f && frame.working.width > 0 && frame.working.height > 0 &&
@@ -103,6 +112,7 @@ bool Debris::EnsureTargets( const pass::FrameContext& frame )
 		height_ = frame.working.height;
 		row_ = choice.row;
 	}
+	frame.debrisReady = ready_;
 	return true;
 }
 

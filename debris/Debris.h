@@ -39,10 +39,13 @@ public:
 	// The row "Auto" stands for: the effect's default material row.
 	void SetDefaultMaterialRow( int row ) { defaultRow_ = row; }
 
+	// Every program is built on first need.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 	// When the parameters ask for debris: the programs on first need (a failed build
 	// keeps the debris off until Clean) and the state and atlas textures, cleared at
-	// creation. Always true: a frame goes on without debris; Ready() tells whether it runs.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// creation. Always true: a frame goes on without debris; Ready(), published as the
+	// frame's `debrisReady`, tells whether it runs.
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The debris runs this frame: its parameters ask for it and everything is prepared.
 	bool Ready() const { return ready_; }
 

@@ -79,13 +79,10 @@ void BlockCellTable::UseParams( std::shared_ptr< ffglqs::Param > cell, std::shar
 	height_ = std::move( height );
 }
 
-int BlockCellTable::ListPrograms( pass::ProgramSlot** slots, int capacity )
+void BlockCellTable::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
 {
-	if( capacity < 2 )
-		return 0;
-	slots[ 0 ] = &program_;
-	slots[ 1 ] = &quadProgram_;
-	return 2;
+	programs.Add( program_, pass::ProgramNeed::kAtInit );
+	programs.Add( quadProgram_, pass::ProgramNeed::kAtInit );
 }
 
 namespace
@@ -97,11 +94,11 @@ float AspectOf( const pass::FrameContext& frame )
 }
 } // namespace
 
-bool BlockCellTable::EnsureTargets( const pass::FrameContext& frame )
+void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 {
 	const pass::Size capacity = CellTableCapacity( AspectOf( frame ) );
 	if( table_.IsValid() && table_.GetWidth() == capacity.width && table_.GetHeight() == capacity.height )
-		return true;
+		return;
 	table_.Release();
 	quads_.Release();
 	// Read by index only: no filtering between cells.
@@ -111,13 +108,13 @@ bool BlockCellTable::EnsureTargets( const pass::FrameContext& frame )
 	// One more texel on each axis: the squares that start one cell before the table.
 	else if( !quads_.Create( capacity.width + 1, capacity.height + 1, GL_RGBA32F, byIndex, "cell quads" ) )
 		quads_.Release();
-	return true;
 }
 
 void BlockCellTable::Run( pass::FrameContext& frame )
 {
 	// Only a quad table drawn this frame from this frame's cells may serve the search.
 	quadsDrawn_ = false;
+	EnsureTable( frame );
 	const float cell = cell_ ? cell_->GetValue() : 12.0f;
 	layout_ = ComputeCellTableLayout( cell, AspectOf( frame ), table_.GetWidth(), table_.GetHeight() );
 	if( !table_.IsValid() )

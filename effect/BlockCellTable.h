@@ -51,10 +51,10 @@ public:
 	void UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
 	                std::shared_ptr< ffglqs::Param > palette, std::shared_ptr< ffglqs::Param > height );
 
-	int ListPrograms( pass::ProgramSlot** slots, int capacity ) override;
-	// The table at the capacity of the main pass's aspect; created again only when that
-	// changes. A failed creation skips the pass (the frame goes on).
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	// Both programs at the instantiation.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
+	// The table (made sure of first: its size follows the main pass's resolution, which is
+	// known once every stage's targets are), then the cells and their quads.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
@@ -66,6 +66,10 @@ public:
 	int SamplesPerRead() const;
 
 private:
+	// The table at the capacity of the main pass's aspect; created again only when that
+	// changes. A failed creation skips the pass (the frame goes on).
+	void EnsureTable( const pass::FrameContext& frame );
+
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;
 	std::shared_ptr< ffglqs::Param > palette_;

@@ -14,6 +14,13 @@ BodyFlow::BodyFlow() :
 {
 }
 
+void BodyFlow::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( levelProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( gradientProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( solveProgram_, pass::ProgramNeed::kAtInit );
+}
+
 FieldSize BodyFlow::LevelSize( FieldSize field, int level )
 {
 	FieldSize size = field;
@@ -22,7 +29,7 @@ FieldSize BodyFlow::LevelSize( FieldSize field, int level )
 	return size;
 }
 
-bool BodyFlow::EnsureTargets( const pass::FrameContext& frame )
+bool BodyFlow::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;
 	if( size == size_ && flow_[ 0 ].IsValid() )

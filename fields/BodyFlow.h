@@ -23,15 +23,13 @@ public:
 
 	BodyFlow();
 
-	// Built at Init with the physics program, in this order.
-	pass::ProgramSlot& LevelProgram() { return levelProgram_; }
-	pass::ProgramSlot& GradientProgram() { return gradientProgram_; }
-	pass::ProgramSlot& SolveProgram() { return solveProgram_; }
+	// The level, gradient and solve programs, at the instantiation.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The signal pairs (cleared to 0), the gradient and flow targets of every level at the
 	// frame's field size. Creates again only on a new size; false when a creation failed,
 	// with nothing left behind.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The signal levels from the newest mask field, then gradient and solve from the
 	// smallest level to the field size.
 	void Run( pass::FrameContext& frame ) override;

@@ -20,7 +20,13 @@ BodyPhysics::BodyPhysics() :
 {
 }
 
-bool BodyPhysics::EnsureTargets( const pass::FrameContext& frame )
+void BodyPhysics::ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs )
+{
+	programs.Add( physicsProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( inertiaProgram_, features.inertiaLag ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+}
+
+bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;
 	const bool complete = stepTargets_[ 0 ].IsValid() && stepTargets_[ 1 ].IsValid() && inertiaField_.IsValid() == frame.genericInertia;

@@ -18,14 +18,14 @@ class BodyPhysics : public pass::Subsystem
 public:
 	BodyPhysics();
 
-	pass::ProgramSlot& PhysicsProgram() { return physicsProgram_; }
-	// Only effects with generic inertia need the low-pass.
-	pass::ProgramSlot& InertiaProgram() { return inertiaProgram_; }
+	// The physics program at the instantiation; the inertia low-pass too, but only when the
+	// framework lags the effect's picture behind the body.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The physics field and velocity pairs (cleared to 0) and, with generic inertia, the
 	// inertia field, at the frame's field size. Creates again only on a new size or a missing
 	// target; false when a creation failed, with nothing left behind.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 
 	// The step stored by the previous frame's Run (1/60 s before the first): the exponent
 	// base of every per-frame factor of the analysis passes that run before this frame's.

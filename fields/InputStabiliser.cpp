@@ -31,6 +31,12 @@ InputStabiliser::InputStabiliser()
 	texelProgram_.SetTexts( kGlsl_quad_vertex, texelText_.c_str() );
 }
 
+void InputStabiliser::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( program_, pass::ProgramNeed::kAtInit );
+	programs.Add( texelProgram_, pass::ProgramNeed::kOnFirstNeed );
+}
+
 void InputStabiliser::Run( pass::FrameContext& frame )
 {
 	pass::AnalysisResults& results = frame.analysis;

@@ -18,7 +18,8 @@ class InputStabiliser : public pass::Subsystem
 public:
 	InputStabiliser();
 
-	pass::ProgramSlot& Program() { return program_; }
+	// The filtering program at the instantiation, the texel-for-texel one on first need.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The decision and, when it says so, the pass. Fills the frame's current input and the
 	// stabilised pair's part of its analysis results.

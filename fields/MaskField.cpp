@@ -20,6 +20,18 @@ MaskField::MaskField() :
 {
 }
 
+void MaskField::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( maskProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( blurProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( smoothProgram_, pass::ProgramNeed::kAtInit );
+}
+
+void MaskField::UseBlurText( const char* text )
+{
+	blurProgram_.SetTexts( kGlsl_quad_vertex, text );
+}
+
 float MaskField::MaskMode( float maskSource, float scope )
 {
 	if( !( scope >= 0.5f ) )
@@ -36,7 +48,7 @@ float MaskField::BlendFloor( float edgeSmooth, float previousDt )
 	return 1.0f - std::pow( base, exponent );
 }
 
-bool MaskField::EnsureTargets( const pass::FrameContext& frame )
+bool MaskField::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;
 	if( size == size_ && rawField_.IsValid() && blurScratch_.IsValid() )

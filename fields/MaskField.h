@@ -14,9 +14,11 @@ class MaskField : public pass::Subsystem
 public:
 	MaskField();
 
-	pass::ProgramSlot& MaskProgram() { return maskProgram_; }
-	pass::ProgramSlot& BlurProgram() { return blurProgram_; }
-	pass::ProgramSlot& SmoothProgram() { return smoothProgram_; }
+	// The mask, blur and smoothing programs, at the instantiation.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
+	// Another fragment text for the blur (a reference build of an older form of it); call
+	// before the programs are built. `text` must outlive the object's GL life.
+	void UseBlurText( const char* text );
 
 	// The mask pass's mode: the mask source (0 alpha, 1 luma key), or 2 (full frame) when
 	// the scope is not "Person".
@@ -28,7 +30,7 @@ public:
 	// Raw field, blur scratch and the mask field pair at the frame's field size: created
 	// again when the size changed or a target is missing. False when a creation failed (the
 	// frame cannot go on); then nothing is left and the next frame tries again.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// Mask pass, horizontal and vertical blur, field smoothing; publishes the newest field.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;

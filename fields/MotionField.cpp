@@ -8,7 +8,12 @@ namespace fields
 {
 MotionField::MotionField() : program_( "motion", kGlsl_quad_vertex, kGlsl_motion_field ) {}
 
-bool MotionField::EnsureTargets( const pass::FrameContext& frame )
+void MotionField::ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs )
+{
+	programs.Add( program_, features.motion ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+}
+
+bool MotionField::EnsureTargets( pass::FrameContext& frame )
 {
 	if( !frame.settings.motionParams )
 		return true;

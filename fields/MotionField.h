@@ -15,11 +15,12 @@ class MotionField : public pass::Subsystem
 public:
 	MotionField();
 
-	pass::ProgramSlot& Program() { return program_; }
+	// At the instantiation, with the framework's motion controls only.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The pair at the frame's field size, cleared; nothing without the motion controls.
 	// False when a creation failed (the frame cannot go on).
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;

@@ -7,7 +7,12 @@ namespace fields
 {
 Reveal::Reveal() : program_( "reveal", kGlsl_quad_vertex, kGlsl_reveal ) {}
 
-bool Reveal::EnsureTargets( const pass::FrameContext& frame )
+void Reveal::ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs )
+{
+	programs.Add( program_, features.motion ? pass::ProgramNeed::kOnFirstNeed : pass::ProgramNeed::kNever );
+}
+
+bool Reveal::EnsureTargets( pass::FrameContext& frame )
 {
 	if( !frame.settings.motionParams || black_.IsValid() )
 		return true;

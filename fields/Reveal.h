@@ -15,12 +15,12 @@ class Reveal : public pass::Subsystem
 public:
 	Reveal();
 
-	// Built on first need (never at Init).
-	pass::ProgramSlot& Program() { return program_; }
+	// Built on first need, with the framework's motion controls only.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The black field bound when no reveal field has been drawn yet: a still area then shows
 	// the source. Created once with the motion controls; false when that failed.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// Runs right after the stabilisation.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;

@@ -88,7 +88,12 @@ void EchoHistory::Enable( int count, float scale, float interval )
 	interval_ = std::isfinite( interval ) ? interval : 0.1f;
 }
 
-bool EchoHistory::EnsureTargets( const pass::FrameContext& frame )
+void EchoHistory::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( captureProgram_, IsOn() ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+}
+
+bool EchoHistory::EnsureTargets( pass::FrameContext& frame )
 {
 	created_ = false;
 	if( !IsOn() )
@@ -114,7 +119,6 @@ void EchoHistory::Run( pass::FrameContext& frame )
 {
 	if( !IsOn() )
 		return;
-	EnsureTargets( frame );
 	if( size_.width <= 0 || !captureProgram_.IsReady() )
 		return;
 	const EchoSchedule::Plan plan = schedule_.Advance( frame.hostTime, EchoInterval( delay_.get(), interval_ ), count_, created_ );

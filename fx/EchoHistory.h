@@ -75,12 +75,13 @@ public:
 
 	bool IsOn() const { return count_ > 0; }
 	int Count() const { return count_; }
-	pass::ProgramSlot& CaptureProgram() { return captureProgram_; }
+	// The capture program at the instantiation, when the history is on.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The ring at this frame's echo size; creates again on a new size or a missing slot 0.
 	// A creation failure leaves the size 0 x 0 (no capture, no binding) and the next frame
 	// tries again. Always true: the frame goes on without the history.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The capture of this frame, if one is due.
 	void Run( pass::FrameContext& frame ) override;
 	// echoTex0..3 on units 9..12, newest first, with echoAge and echoCount.

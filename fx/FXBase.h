@@ -6,16 +6,19 @@
 
 #include "debris/Debris.h"
 #include "ffgl/FFGLQuickEffect.h"
-#include "fields/AnalysisStage.h"
-#include "fx/BeatClock.h"
+#include "fields/BodyFlow.h"
+#include "fields/BodyPhysics.h"
+#include "fields/InputStabiliser.h"
+#include "fields/MaskField.h"
+#include "fields/MotionField.h"
+#include "fields/Reveal.h"
 #include "fx/EchoHistory.h"
 #include "fx/FrameworkParams.h"
-#include "fx/MainVariants.h"
 #include "fx/MainOutput.h"
+#include "fx/MainPass.h"
 #include "fx/MemorySizes.h"
 #include "fx/PerfLog.h"
 #include "fx/PrePass.h"
-#include "fx/ShaderAssembly.h"
 #include "fx/StateMemory.h"
 #include "pass/EffectUniforms.h"
 #include "pass/FrameContext.h"
@@ -52,10 +55,10 @@ public:
 
 	// Draw with the general main program only (a reference build for tests); call before
 	// the frames.
-	void UseMainVariants( bool use ) { useMainVariants_ = use; }
+	void UseMainVariants( bool use ) { mainPass_.UseVariants( use ); }
 	// Frames the settings must hold before their variant is built (1: at once, for tests).
-	void SetMainVariantSettleFrames( int frames ) { mainVariants_.SetSettleFrames( frames ); }
-	int MainVariantCount() const { return mainVariants_.BuiltCount(); }
+	void SetMainVariantSettleFrames( int frames ) { mainPass_.SetVariantSettleFrames( frames ); }
+	int MainVariantCount() const { return mainPass_.VariantCount(); }
 
 	// The memory passes, for tests and diagnostics.
 	const fx::EchoHistory& Echo() const { return echo_; }
@@ -95,25 +98,21 @@ protected:
 	// preTexel.
 	void EnablePre( float scale = 0.5f, long long pixelBudget = fx::kDefaultPreBudget, int fixedWidth = 0, int fixedHeight = 0 );
 
-	// A pass of the effect's own that feeds its main program: its programs are built after
+	// A pass of the effect's own that feeds its main program: its programs are built with
 	// the framework's in Init, it runs right before the main pass (once the main target and
 	// its resolution are known), binds its results into the main program and is released in
 	// Clean. The stage must outlive the framework object's GL life.
 	void AddMainStage( pass::Subsystem& stage );
 
-	// The field blur's fragment text, for a reference build that runs the text a faster one
-	// replaced; call before the GL instantiation. `text` must outlive the object's GL life.
-	void UseFieldBlurText( const char* text ) { analysis_.UseFieldBlurText( text ); }
+	// The field blur's fragment text, for a reference build that runs an older form of it;
+	// call before the GL instantiation. `text` must outlive the object's GL life.
+	void UseFieldBlurText( const char* text ) { mask_.UseBlurText( text ); }
 
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
 	pass::FrameContext BeginFrame( const FFGLTextureStruct& input );
-	// The main program is chosen per frame; DrawMainPass sends it its uniforms.
+	// The main program is chosen per frame; the main pass sends it its uniforms.
 	bool SendsOwnUniforms() const override { return true; }
-	// The main program for this frame's switches: a built variant, else the general one.
-	ffglex::FFGLShader& ChooseMainProgram( const pass::FrameContext& frame );
-	// The effect's main program into `target`, with every subsystem's inputs bound.
-	void DrawMainPass( const pass::FrameContext& frame, const ffglex::Framebuffer& target, bool offscreen );
 
 	fx::FrameworkParamSet paramSet_;
 	bool motionFeature_ = false;
@@ -124,41 +123,53 @@ private:
 	std::string stateText_;
 	std::string preText_;
 
-	// The main program's variants: the effect text and flags they are assembled from, the
-	// effect's switches (the parameter found once, when the switch is added).
-	std::string effectText_;
-	fx::AssemblyFlags flags_;
-	const char* switchNames_[ fx::MainVariant::kMaxSwitches ] = {};
-	std::shared_ptr< ffglqs::Param > switchParams_[ fx::MainVariant::kMaxSwitches ];
-	float switchLows_[ fx::MainVariant::kMaxSwitches ] = {};
-	float switchHighs_[ fx::MainVariant::kMaxSwitches ] = {};
-	int switchCount_ = 0;
-	bool useMainVariants_ = true;
-	fx::MainVariants mainVariants_;
-
-	// The standard and parameter uniforms for programs made from the effect's text.
-	class EffectUniformSource : public pass::EffectUniforms
+	// What the stages borrow from the framework object: the standard and parameter uniforms
+	// for programs made from the effect's text, and the main pass's general program, texts,
+	// inputs and hooks.
+	class Services : public pass::EffectUniforms, public fx::MainPassOwner
 	{
 	public:
-		explicit EffectUniformSource( const FXBase& owner ) : owner_( owner ) {}
+		explicit Services( FXBase& owner ) : owner_( owner ) {}
 		void Send( ffglex::FFGLShader& program ) const override;
+		ffglex::FFGLShader& GeneralProgram() override { return owner_.shader_; }
+		std::string VertexText() const override { return owner_.GetVertexShader(); }
+		std::string FragmentHeader() const override { return owner_.CreateFragmentHeader(); }
+		int EffectForm() const override { return owner_.EffectProgramForm(); }
+		void AddStageInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+		void BeforeDraw( GLuint program ) override;
+		void AfterDraw() override;
 
 	private:
-		const FXBase& owner_;
+		FXBase& owner_;
 	};
+	Services services_{ *this };
 
-	static const int kMaxMainStages = 2;
-	pass::Subsystem* mainStages_[ kMaxMainStages ] = {};
-	int mainStageCount_ = 0;
-
-	fields::AnalysisStage analysis_;
+	// The stages, each owning its programs, targets and counters.
+	fields::InputStabiliser stabiliser_;
+	fields::Reveal reveal_;
+	fields::MaskField mask_;
+	fields::MotionField motion_;
+	fields::BodyFlow flow_;
+	fields::BodyPhysics physics_;
 	fx::EchoHistory echo_;
 	fx::PrePass pre_;
 	fx::StateMemory state_;
-	EffectUniformSource effectUniforms_{ *this };
-	fx::MainOutput output_;
+	fx::MainPass mainPass_{ services_ };
 	debris::Debris debris_;
-	fx::BeatClock beatClock_;
+	fx::MainOutput output_;
+
+	// One row of the frame: its stage, the timing segment that opens before it runs (-1:
+	// none), and the hook the frame reaches after it.
+	struct StageRow
+	{
+		pass::Subsystem* stage;
+		int segment;
+		void ( FXBase::*after )();
+	};
+	static const int kMaxStages = 16;
+	StageRow stages_[ kMaxStages ] = {};
+	int stageCount_ = 0;
+
 	// The performance log's share of this instance (pass timing is process-wide).
 	fx::PerfLog perfLog_;
 };

@@ -14,10 +14,25 @@ MainTargetKind WantedMainTarget( float renderScale, bool debrisReady )
 
 MainOutput::MainOutput() : copyProgram_( "blit", kGlsl_quad_vertex, kGlsl_copy ) {}
 
-const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame, bool debrisReady )
+void MainOutput::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( copyProgram_, pass::ProgramNeed::kOnFirstNeed );
+}
+
+bool MainOutput::EnsureTargets( pass::FrameContext& frame )
+{
+	frame.mainTarget = &Begin( frame );
+	frame.mainOffscreen = kind_ != MainTargetKind::kHost;
+	frame.mainResolution[ 0 ] = static_cast< float >( frame.mainOffscreen ? frame.working.width : frame.viewport.width );
+	frame.mainResolution[ 1 ] = static_cast< float >( frame.mainOffscreen ? frame.working.height : frame.viewport.height );
+	frame.debrisPicture = DebrisPicture();
+	return true;
+}
+
+const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame )
 {
 	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
-	kind_ = WantedMainTarget( frame.renderScale, debrisReady );
+	kind_ = WantedMainTarget( frame.renderScale, frame.debrisReady );
 	// No debris colour target: the frame is drawn as without debris.
 	if( kind_ == MainTargetKind::kDebris && !AcquireShared( debrisTarget_, frame.working.width, frame.working.height ) )
 		kind_ = WantedMainTarget( frame.renderScale, false );
@@ -37,7 +52,7 @@ const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame, b
 	return target;
 }
 
-void MainOutput::Finish( const pass::FrameContext& frame )
+void MainOutput::Run( pass::FrameContext& frame )
 {
 	if( kind_ != MainTargetKind::kReduced || !reducedTarget_.Target() )
 		return;

@@ -10,6 +10,7 @@
 #include "fx/SharedTargets.h"
 #include "pass/FrameContext.h"
 #include "pass/ProgramSlot.h"
+#include "pass/Subsystem.h"
 
 namespace fx
 {
@@ -25,26 +26,29 @@ enum class MainTargetKind
 // full size) draws reduced.
 MainTargetKind WantedMainTarget( float renderScale, bool debrisReady );
 
-class MainOutput
+class MainOutput : public pass::Subsystem
 {
 public:
 	MainOutput();
 
-	// The main pass's target for this frame. An off-screen target is cleared first: shared
-	// targets hold another instance's frame. Falls back to the host's framebuffer when the
-	// copy program failed to build or no target could be had. `debrisReady`: the debris is
-	// prepared to run this frame; without a debris colour target it does not.
-	const ffglex::Framebuffer& Begin( const pass::FrameContext& frame, bool debrisReady );
-	// The main pass draws off-screen this frame (its `resolution` is the working size).
-	bool DrawsOffscreen() const { return kind_ != MainTargetKind::kHost; }
+	// The blit's program, built on first need.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
+	// Chooses the main pass's target for this frame (after the debris said whether it runs)
+	// and publishes it with its resolution and the debris picture. An off-screen target is
+	// cleared first: shared targets hold another instance's frame. Falls back to the host's
+	// framebuffer when the copy program failed to build or no target could be had. Always
+	// true.
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The blit, when the main pass drew into the reduced-size target.
-	void Finish( const pass::FrameContext& frame );
-	// The main pass's picture for the debris to composite; 0 unless it drew into the debris
-	// colour target this frame.
-	GLuint DebrisPicture() const;
-	void Clean();
+	void Run( pass::FrameContext& frame ) override;
+	void Clean() override;
 
 private:
+	const ffglex::Framebuffer& Begin( const pass::FrameContext& frame );
+	// The main pass's picture for the debris to composite; 0 unless it draws into the debris
+	// colour target this frame.
+	GLuint DebrisPicture() const;
+
 	pass::ProgramSlot copyProgram_;
 	SharedTargetSlot reducedTarget_;
 	SharedTargetSlot debrisTarget_;

@@ -27,7 +27,12 @@ void PrePass::SetProgramTexts( const std::string& vertexText, const std::string&
 	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
 }
 
-bool PrePass::EnsureTargets( const pass::FrameContext& frame )
+void PrePass::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( program_, on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+}
+
+bool PrePass::EnsureTargets( pass::FrameContext& frame )
 {
 	if( !on_ )
 		return true;
@@ -48,7 +53,6 @@ void PrePass::Run( pass::FrameContext& frame )
 	frame.memory.preSize = pass::Size{};
 	if( !on_ )
 		return;
-	EnsureTargets( frame );
 	if( size_.width <= 0 || !program_.IsReady() )
 		return;
 

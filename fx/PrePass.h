@@ -26,12 +26,13 @@ public:
 	// The pre program: the kit's vertex program, and the kit's header followed by the
 	// effect's text assembled as its pre variant. Set once, at construction.
 	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText );
-	pass::ProgramSlot& Program() { return program_; }
+	// The pre program at the instantiation, when the pass is on.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The target at this frame's pre size: RGBA16F, or RGBA32F for a fixed size (an effect
 	// that fixes the size keeps exact per-cell data there). A creation failure leaves the
 	// size 0 x 0 (no pass, no binding) and the next frame tries again. Always true.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// Draws the pre texture and hands it on to the state passes through the frame.
 	void Run( pass::FrameContext& frame ) override;
 	// preTex on unit 4 and preTexel.

@@ -53,7 +53,12 @@ void StateMemory::SetProgramTexts( const std::string& vertexText, const std::str
 	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
 }
 
-bool StateMemory::EnsureTargets( const pass::FrameContext& frame )
+void StateMemory::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
+{
+	programs.Add( program_, on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+}
+
+bool StateMemory::EnsureTargets( pass::FrameContext& frame )
 {
 	created_ = false;
 	if( !on_ )
@@ -79,7 +84,6 @@ void StateMemory::Run( pass::FrameContext& frame )
 {
 	if( !on_ )
 		return;
-	EnsureTargets( frame );
 	// The clock runs even on a frame without targets, so the next frame's step is honest.
 	const StateClock::Step step = clock_.Advance( frame.hostTime, created_ );
 	if( size_.width <= 0 )

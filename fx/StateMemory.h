@@ -53,12 +53,13 @@ public:
 	// The state program: the kit's vertex program, and the kit's header followed by the
 	// effect's text assembled as its state variant. Set once, at construction.
 	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText );
-	pass::ProgramSlot& Program() { return program_; }
+	// The state program at the instantiation, when the memory is on.
+	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
 	// The pair at this frame's state size; creates again on a new size or a missing first
 	// target. A creation failure leaves the size 0 x 0 (no passes, no binding) and the next
 	// frame tries again. Always true.
-	bool EnsureTargets( const pass::FrameContext& frame ) override;
+	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The clock, the clear on a reset, then the passes, each flipping the pair.
 	void Run( pass::FrameContext& frame ) override;
 	// stateTex on unit 8 (the newest target), stateTexel and stateDt.

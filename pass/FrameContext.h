@@ -9,6 +9,7 @@
 namespace ffglex
 {
 class FFGLScreenQuad;
+class Framebuffer;
 }
 
 namespace pass
@@ -117,9 +118,7 @@ struct FrameContext
 	Size viewport;
 	float renderScale = 1.0f;
 	Size working;
-	// The `resolution` the main program draws with: the working size off-screen, else the
-	// instance's viewport size. Set once the main target is chosen.
-	float mainResolution[ 2 ] = { 0.0f, 0.0f };
+
 	int unclampedWorkingHeight = 0;
 	Size field;
 	float fieldTexel[ 2 ] = { 0.0f, 0.0f };
@@ -159,11 +158,23 @@ struct FrameContext
 	// settings say.
 	bool motionActive = false;
 
-	// The main pass's picture when it drew into the debris colour target, for the debris to
+	// The debris runs this frame: its parameters ask for it and everything it needs is
+	// prepared (decided while the targets are made sure of, before the main target is).
+	bool debrisReady = false;
+	// Where the main pass draws (the host's framebuffer, a reduced-size target or the debris
+	// colour target), chosen while the targets are made sure of.
+	const ffglex::Framebuffer* mainTarget = nullptr;
+	// The main pass draws off-screen: its `resolution` is the working size.
+	bool mainOffscreen = false;
+	// The `resolution` the main program draws with: the working size off-screen, else the
+	// instance's viewport size.
+	float mainResolution[ 2 ] = { 0.0f, 0.0f };
+	// The main pass's picture when it draws into the debris colour target, for the debris to
 	// composite into the host's framebuffer; 0 in a frame without debris.
 	GLuint debrisPicture = 0;
-	// `beatClock` as the passes before the main pass send it: the bar count as the previous
-	// main pass left it, plus this frame's phase.
+	// The host's bar phase, and `beatClock` as the passes before the main pass send it: the
+	// bar count as the previous main pass left it, plus this frame's phase.
+	float barPhase = 0.0f;
 	float beatClockBeforeMain = 0.0f;
 
 	// The full-target quad every pass draws.

@@ -50,27 +50,37 @@ private:
 // In a debug build: logs every pending GL error with the pass's name. Nothing otherwise.
 void CheckPassErrors( const char* passName );
 
-// Draws one pass of `slot`'s program into `target` (our own framebuffer or a wrapped one)
-// within `viewport`. `setUniforms( program )` runs with the program in use. Nothing is drawn
-// when the target or the program is missing. The inputs come as an array that a pass may
-// assemble frame by frame (a fixed array, some inputs only on some frames).
-template< typename SetUniforms >
-void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
-                         const ffglex::FFGLScreenQuad& quad, const PassTexture* inputs, size_t inputCount,
-                         SetUniforms&& setUniforms )
+// Draws one pass of `program` into `target` (our own framebuffer or a wrapped one) within
+// `viewport`. `setUniforms( program )` runs with the program in use, then `draw()` with
+// everything bound. Nothing is drawn when the target or the program is missing. The inputs
+// come as an array that a pass may assemble frame by frame (a fixed array, some inputs only
+// on some frames).
+template< typename SetUniforms, typename Draw >
+void DrawProgramInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ffglex::FFGLShader& program,
+                            const char* passName, const PassTexture* inputs, size_t inputCount, SetUniforms&& setUniforms,
+                            Draw&& draw )
 {
-	if( !target.IsValid() || !slot.IsReady() )
+	if( !target.IsValid() || !program.IsReady() )
 		return;
-	ffglex::FFGLShader& program = slot.Program();
 	{
 		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
 		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
 		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
 		ScopedPassTextures textures( program, inputs, inputCount );
 		setUniforms( program );
-		quad.Draw();
+		draw();
 	}
-	CheckPassErrors( slot.Name() );
+	CheckPassErrors( passName );
+}
+
+// The same with `slot`'s program, drawing the full-target quad.
+template< typename SetUniforms >
+void DrawPassInViewport( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], ProgramSlot& slot,
+                         const ffglex::FFGLScreenQuad& quad, const PassTexture* inputs, size_t inputCount,
+                         SetUniforms&& setUniforms )
+{
+	DrawProgramInViewport( target, viewport, slot.Program(), slot.Name(), inputs, inputCount,
+	                       std::forward< SetUniforms >( setUniforms ), [&quad]() { quad.Draw(); } );
 }
 
 template< typename SetUniforms >

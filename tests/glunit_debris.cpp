@@ -102,7 +102,7 @@ protected:
 		SetSubject( true );
 		SetBodyVelocity( 0.0f, 0.0f );
 		debris_.SetDefaultMaterialRow( kSolidRow );
-		ASSERT_TRUE( debris_.EnsureTargets( Frame( kSolid, 1.0f ) ) );
+		ASSERT_TRUE( Prepare( Frame( kSolid, 1.0f ) ) );
 		ASSERT_TRUE( debris_.Ready() );
 		FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.8f, 0.5f, 0.2f, 1.0f }; } );
 	}
@@ -257,6 +257,9 @@ protected:
 		frame.quad = &quad_;
 		return frame;
 	}
+
+	// The debris' preparation for `frame` (a copy: it publishes its decision there).
+	bool Prepare( pass::FrameContext frame ) { return debris_.EnsureTargets( frame ); }
 
 	void Steps( const pass::FrameContext& frame, int count )
 	{
@@ -687,7 +690,7 @@ TEST_F( DebrisTest, PiecesSurviveAWorkingSizeChangeAndAMaterialChange )
 	const std::vector< Piece > after = ReadPieces();
 	for( int i = 0; i < kPieces; ++i )
 		EXPECT_EQ( after[ size_t( i ) ].life, before[ size_t( i ) ].life ) << "piece " << i;
-	ASSERT_TRUE( debris_.EnsureTargets( Frame( kSolid, 1.0f ) ) );
+	ASSERT_TRUE( Prepare( Frame( kSolid, 1.0f ) ) );
 
 	// Another material: the living fly on under its constants, none dies of the switch.
 	SetBodyVelocity( 0.0f, 0.0f );
@@ -714,7 +717,7 @@ TEST_F( DebrisTest, NoMaterialOrNoAmountLeavesTheDebrisOff )
 		                   { kSolid, kNaN, false },  { 1.0f, 0.002f, true },  { 1e9f, 1e30f, true } };
 	for( const Case& c : cases )
 	{
-		EXPECT_TRUE( debris_.EnsureTargets( Frame( c.material, c.amount ) ) ) << "a frame always goes on";
+		EXPECT_TRUE( Prepare( Frame( c.material, c.amount ) ) ) << "a frame always goes on";
 		EXPECT_EQ( debris_.Ready(), c.ready ) << c.material << ", " << c.amount;
 	}
 }

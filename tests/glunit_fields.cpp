@@ -1,14 +1,11 @@
 // The analysis passes driven directly, in a headless GL 4.1 core context: the mask field,
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
-#include "fields/AnalysisStage.h"
 #include "fields/FieldSize.h"
 #include "fx/FrameStart.h"
 #include "fx/FrameworkParams.h"
 #include "host/DemoInput.h"
-#include "host/HeadlessGLContext.h"
-#include "platform/Platform.h"
-#include "support/PluginFixture.h"
+#include "support/AnalysisStages.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -23,7 +20,7 @@
 
 namespace
 {
-using Texels = std::vector< float >; // RGBA, rows bottom-up
+using support::Texels;
 
 // A viewport of 320 x 64 gives a 480 x 96 field: small enough for llvmpipe, and not square,
 // so a blur that swaps its axes shows.
@@ -40,7 +37,7 @@ const float kByteTolerance = 1.5f / 255.0f;
 
 float At( const Texels& texels, int width, int x, int y, int channel )
 {
-	return texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 + size_t( channel ) ];
+	return support::TexelAt( texels, width, x, y, channel );
 }
 
 float Smoothstep( float edge0, float edge1, float x )
@@ -62,91 +59,9 @@ struct FrameSettings
 	double timeStep = 1.0 / 60.0;
 };
 
-class FieldsTest : public ::testing::Test
+class FieldsTest : public support::AnalysisFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		context_ = new host::HeadlessGLContext;
-		if( !context_->Create( &contextError_ ) || !platform::LoadGLEntryPoints() )
-		{
-			if( contextError_.empty() )
-				contextError_ = "cannot load the GL entry points";
-			delete context_;
-			context_ = nullptr;
-		}
-	}
-
-	static void TearDownTestSuite()
-	{
-		delete context_;
-		context_ = nullptr;
-	}
-
-	void SetUp() override
-	{
-		ASSERT_NE( context_, nullptr ) << contextError_;
-		ASSERT_TRUE( context_->MakeCurrent() );
-		while( glGetError() != GL_NO_ERROR )
-		{
-		}
-		censusBefore_ = support::GLObjectCensus::Take();
-		ASSERT_TRUE( quad_.Initialise() );
-		ASSERT_TRUE( BuildPrograms() );
-	}
-
-	// The stage's programs in the instantiation's order, with the inertia low-pass.
-	bool BuildPrograms()
-	{
-		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, true, programs );
-		for( int i = 0; i < count; ++i )
-		{
-			if( !programs[ i ]->Build() )
-				return false;
-		}
-		return true;
-	}
-
-	void TearDown() override
-	{
-		if( !context_ )
-			return;
-		stage_.Clean();
-		quad_.Release();
-		if( input_ )
-			glDeleteTextures( 1, &input_ );
-		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "a GL error is left pending";
-		const support::GLObjectCensus after = support::GLObjectCensus::Take();
-		EXPECT_EQ( after, censusBefore_ ) << "before: " << censusBefore_.Describe() << "\nafter:  " << after.Describe();
-	}
-
-	// The host's input texture: premultiplied RGBA8, rows bottom-up, created on first use
-	// and refilled in place while its size stays.
-	void SetInput( int width, int height, const std::vector< uint8_t >& texels )
-	{
-		GLint previous = 0;
-		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
-		if( !input_ || width != inputWidth_ || height != inputHeight_ )
-		{
-			if( input_ )
-				glDeleteTextures( 1, &input_ );
-			glGenTextures( 1, &input_ );
-			glBindTexture( GL_TEXTURE_2D, input_ );
-			glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
-			glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
-			inputWidth_ = width;
-			inputHeight_ = height;
-		}
-		glBindTexture( GL_TEXTURE_2D, input_ );
-		glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
-		glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data() );
-		glBindTexture( GL_TEXTURE_2D, static_cast< GLuint >( previous ) );
-	}
-
 	void SetUniformInput( int width, int height, std::array< uint8_t, 4 > rgba )
 	{
 		std::vector< uint8_t > texels( size_t( width ) * size_t( height ) * 4 );
@@ -164,8 +79,7 @@ protected:
 		start.hostViewport[ 3 ] = int( viewportHeight_ );
 		start.viewportWidth = viewportWidth_;
 		start.viewportHeight = viewportHeight_;
-		start.input = FFGLTextureStruct{ unsigned( inputWidth_ ), unsigned( inputHeight_ ), unsigned( inputWidth_ ), unsigned( inputHeight_ ),
-		                                 input_ };
+		start.input = input_.Description();
 		start.hostTime = hostTime_ + settings.timeStep;
 		start.previousTimeStep = stage_.PreviousTimeStep();
 		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
@@ -199,17 +113,7 @@ protected:
 		return lastFrame_.analysis.currentInput;
 	}
 
-	static Texels Read( GLuint texture, int width, int height )
-	{
-		Texels texels( size_t( width ) * size_t( height ) * 4 );
-		GLint previous = 0;
-		glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
-		glBindTexture( GL_TEXTURE_2D, texture );
-		glPixelStorei( GL_PACK_ALIGNMENT, 1 );
-		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data() );
-		glBindTexture( GL_TEXTURE_2D, static_cast< GLuint >( previous ) );
-		return texels;
-	}
+	static Texels Read( GLuint texture, int /*width*/, int /*height*/ ) { return support::ReadTexture( texture ); }
 
 	// A subject disc that moves right by `speed` field texels a frame, then stands still.
 	// Answers the mean body velocity and displacement (x) over the disc after each frame.
@@ -225,22 +129,10 @@ protected:
 
 	unsigned int viewportWidth_ = kViewportWidth;
 	unsigned int viewportHeight_ = kViewportHeight;
-	fields::AnalysisStage stage_;
 	pass::FrameContext lastFrame_;
-	ffglex::FFGLScreenQuad quad_;
-	GLuint input_ = 0;
-	int inputWidth_ = 0;
-	int inputHeight_ = 0;
 	double hostTime_ = 100.0;
-
-private:
-	static host::HeadlessGLContext* context_;
-	static std::string contextError_;
-	support::GLObjectCensus censusBefore_;
 };
 
-host::HeadlessGLContext* FieldsTest::context_ = nullptr;
-std::string FieldsTest::contextError_;
 
 // A white subject disc, anti-aliased over one texel, on a transparent background.
 std::vector< uint8_t > DiscPicture( int width, int height, float centreX, float centreY, float radius )
@@ -422,7 +314,7 @@ TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
 		pass::FrameContext frame = MakeFrame( edgeSmooth, 1.0f, 1.0f );
 		frame.field = fields::FieldSize{ 480, 40 };
 		frame.blendFloor = 0.28f;
-		frame.analysis.currentInput = input_;
+		frame.analysis.currentInput = input_.Name();
 		ASSERT_TRUE( stage_.EnsureTargets( frame ) );
 		stage_.RunFieldStage( frame );
 	};
@@ -458,7 +350,7 @@ TEST_F( FieldsTest, StabilisationRunsForAPersonWithEdgeSmoothOrForMotion )
 		settings.motionActive = c.motionActive;
 		const GLuint current = Frame( settings );
 		EXPECT_EQ( lastFrame_.analysis.stabiliseRan, c.runs );
-		EXPECT_EQ( current, c.runs ? lastFrame_.analysis.stabilisedNewest : input_ );
+		EXPECT_EQ( current, c.runs ? lastFrame_.analysis.stabilisedNewest : input_.Name() );
 	}
 }
 
@@ -660,10 +552,10 @@ TEST_F( FieldsTest, StillPictureStaysAtRestAndSteadyFramesCreateNothing )
 	SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, 200.0f, kDiscY, kDiscRadius ) );
 	for( int frame = 0; frame < 3; ++frame )
 		Frame( settings );
-	const support::GLObjectCensus settled = support::GLObjectCensus::Take();
+	const host::GLObjectCensus settled = host::GLObjectCensus::Take();
 	for( int frame = 0; frame < 4; ++frame )
 		Frame( settings );
-	EXPECT_EQ( support::GLObjectCensus::Take(), settled );
+	EXPECT_EQ( host::GLObjectCensus::Take(), settled );
 
 	const Texels physics = ReadPhysicsField();
 	for( int channel = 0; channel < 4; ++channel )
@@ -774,7 +666,7 @@ TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
 		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
 		stage_.Clean();
-		ASSERT_TRUE( BuildPrograms() );
+		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
 	}
 }
 
@@ -901,7 +793,7 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 	{
 		SCOPED_TRACE( c.what );
 		stage_.Clean();
-		ASSERT_TRUE( BuildPrograms() );
+		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
 		FrameSettings settings;
 		settings.timeStep = 1.0 / 30.0;
 		settings.inertia = c.inertia;
@@ -1000,7 +892,7 @@ TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 	{
 		SCOPED_TRACE( testing::Message() << c.speed << " texels a frame towards (" << c.directionX << ", " << c.directionY << ")" );
 		stage_.Clean();
-		ASSERT_TRUE( BuildPrograms() );
+		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
 		const float stepX = c.speed * c.directionX;
 		const float stepY = c.speed * c.directionY;
 		float centreX = 240.0f - stepX * frames / 2.0f;

@@ -1,13 +1,9 @@
 // Motion detection driven directly through the analysis stage, in a headless GL 4.1 core
 // context: the motion field and the reveal field read back from the GPU and held against
 // the rules they implement.
-#include "fields/AnalysisStage.h"
 #include "fx/FrameStart.h"
 #include "fx/FrameworkParams.h"
-#include "host/GLObjectCensus.h"
-#include "host/HeadlessGLContext.h"
-#include "host/InputTexture.h"
-#include "platform/Platform.h"
+#include "support/AnalysisStages.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -20,7 +16,7 @@
 
 namespace
 {
-using Texels = std::vector< float >; // RGBA, rows bottom-up
+using support::Texels;
 
 // The input (and so the stabilised and reveal fields) is 64 x 32; the viewport's field is
 // 480 x 32, which keeps the field passes cheap on llvmpipe.
@@ -47,47 +43,13 @@ struct MotionSettings
 	double timeStep = 1.0 / 60.0;
 };
 
-class MotionTest : public ::testing::Test
+class MotionTest : public support::AnalysisFixture
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		context_ = new host::HeadlessGLContext;
-		std::string error;
-		if( !context_->Create( &error ) || !platform::LoadGLEntryPoints() )
-		{
-			delete context_;
-			context_ = nullptr;
-		}
-	}
-	static void TearDownTestSuite()
-	{
-		delete context_;
-		context_ = nullptr;
-	}
-
 	void SetUp() override
 	{
-		ASSERT_NE( context_, nullptr );
-		ASSERT_TRUE( context_->MakeCurrent() );
-		censusBefore_ = host::GLObjectCensus::Take();
-		ASSERT_TRUE( quad_.Initialise() );
-		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, true, programs );
-		for( int i = 0; i < count; ++i )
-			ASSERT_TRUE( programs[ i ]->Build() ) << programs[ i ]->Name();
+		AnalysisFixture::SetUp();
 		SetGrey( kInputWidth, kInputHeight, 100 );
-	}
-
-	void TearDown() override
-	{
-		if( !context_ )
-			return;
-		stage_.Clean();
-		quad_.Release();
-		input_.Release();
-		EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
-		EXPECT_EQ( host::GLObjectCensus::Take(), censusBefore_ );
 	}
 
 	// An opaque grey input, `changed` texels (x, y) set to another grey.
@@ -101,12 +63,7 @@ protected:
 			const size_t at = ( size_t( texel.second ) * size_t( width ) + size_t( texel.first ) ) * 4;
 			texels[ at ] = texels[ at + 1 ] = texels[ at + 2 ] = other;
 		}
-		if( !input_.IsValid() || width != input_.Width() || height != input_.Height() )
-		{
-			input_.Release();
-			ASSERT_TRUE( input_.Create( width, height ) );
-		}
-		input_.Upload( texels.data() );
+		SetInput( width, height, texels );
 	}
 
 	// One frame of the analysis stage as the frame driver runs it. Edge_Smooth 0: the
@@ -140,35 +97,17 @@ protected:
 		stage_.RunFieldStage( frame_ );
 	}
 
-	static Texels Read( GLuint texture )
-	{
-		GLint width = 0;
-		GLint height = 0;
-		glBindTexture( GL_TEXTURE_2D, texture );
-		glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width );
-		glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height );
-		Texels texels( size_t( width ) * size_t( height ) * 4 );
-		glPixelStorei( GL_PACK_ALIGNMENT, 1 );
-		glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data() );
-		glBindTexture( GL_TEXTURE_2D, 0 );
-		return texels;
-	}
+	static Texels Read( GLuint texture ) { return support::ReadTexture( texture ); }
 	static float At( const Texels& texels, int width, int x, int y, int channel )
 	{
-		return texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 + size_t( channel ) ];
+		return support::TexelAt( texels, width, x, y, channel );
 	}
 	Texels RevealField() const { return Read( stage_.RevealField().NewestField() ); }
 	Texels MotionFieldTexels() const { return Read( stage_.Motion().NewestField() ); }
 
-	static host::HeadlessGLContext* context_;
-	host::GLObjectCensus censusBefore_;
-	ffglex::FFGLScreenQuad quad_;
-	fields::AnalysisStage stage_;
 	pass::FrameContext frame_;
-	host::InputTexture input_;
 	double hostTime_ = 10.0;
 };
-host::HeadlessGLContext* MotionTest::context_ = nullptr;
 
 // A 4 x 4 block and a lone texel change: the reveal field counts changed neighbours.
 TEST_F( MotionTest, RevealCountsChangedNeighboursAndIgnoresALoneTexel )
@@ -247,10 +186,7 @@ TEST_F( MotionTest, TrailsFadeByTheDecayPerSixtiethOfASecond )
 			EXPECT_NEAR( At( RevealField(), kInputWidth, 32, 16, 1 ), 0.0f, kByteTolerance ) << "no raw motion when still";
 		}
 		stage_.Clean();
-		pass::ProgramSlot* programs[ fields::AnalysisStage::kMaxPrograms ] = {};
-		const int count = stage_.ListPrograms( true, true, programs );
-		for( int i = 0; i < count; ++i )
-			ASSERT_TRUE( programs[ i ]->Build() );
+		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
 	}
 }
 

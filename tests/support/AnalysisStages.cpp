@@ -1,0 +1,139 @@
+#include "support/AnalysisStages.h"
+
+#include "platform/Platform.h"
+
+#include <GL/glew.h>
+
+namespace support
+{
+bool AnalysisStages::BuildPrograms( const pass::StageFeatures& features, std::string* failed )
+{
+	pass::ProgramList programs;
+	for( pass::Subsystem* step : inputSteps_ )
+		step->ListPrograms( features, programs );
+	for( pass::Subsystem* step : fieldSteps_ )
+		step->ListPrograms( features, programs );
+	for( int i = 0; i < programs.Count(); ++i )
+	{
+		if( programs.Need( i ) == pass::ProgramNeed::kAtInit && !programs.Slot( i ).Build() )
+		{
+			if( failed )
+				*failed = programs.Slot( i ).Name();
+			return false;
+		}
+	}
+	return true;
+}
+
+bool AnalysisStages::EnsureTargets( pass::FrameContext& frame )
+{
+	for( pass::Subsystem* step : inputSteps_ )
+	{
+		if( !step->EnsureTargets( frame ) )
+			return false;
+	}
+	for( pass::Subsystem* step : fieldSteps_ )
+	{
+		if( !step->EnsureTargets( frame ) )
+			return false;
+	}
+	return true;
+}
+
+void AnalysisStages::RunInputStage( pass::FrameContext& frame )
+{
+	for( pass::Subsystem* step : inputSteps_ )
+		step->Run( frame );
+}
+
+void AnalysisStages::RunFieldStage( pass::FrameContext& frame )
+{
+	for( pass::Subsystem* step : fieldSteps_ )
+		step->Run( frame );
+}
+
+void AnalysisStages::Clean()
+{
+	for( pass::Subsystem* step : inputSteps_ )
+		step->Clean();
+	for( pass::Subsystem* step : fieldSteps_ )
+		step->Clean();
+}
+
+Texels ReadTexture( GLuint texture )
+{
+	GLint previous = 0;
+	glGetIntegerv( GL_TEXTURE_BINDING_2D, &previous );
+	glBindTexture( GL_TEXTURE_2D, texture );
+	GLint width = 0;
+	GLint height = 0;
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width );
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height );
+	Texels texels( size_t( width ) * size_t( height ) * 4 );
+	glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+	glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data() );
+	glBindTexture( GL_TEXTURE_2D, static_cast< GLuint >( previous ) );
+	return texels;
+}
+
+float TexelAt( const Texels& texels, int width, int x, int y, int channel )
+{
+	return texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 + size_t( channel ) ];
+}
+
+host::HeadlessGLContext* AnalysisFixture::context_ = nullptr;
+std::string AnalysisFixture::contextError_;
+
+void AnalysisFixture::SetUpTestSuite()
+{
+	context_ = new host::HeadlessGLContext;
+	if( !context_->Create( &contextError_ ) || !platform::LoadGLEntryPoints() )
+	{
+		if( contextError_.empty() )
+			contextError_ = "cannot load the GL entry points";
+		delete context_;
+		context_ = nullptr;
+	}
+}
+
+void AnalysisFixture::TearDownTestSuite()
+{
+	delete context_;
+	context_ = nullptr;
+}
+
+void AnalysisFixture::SetUp()
+{
+	ASSERT_NE( context_, nullptr ) << contextError_;
+	ASSERT_TRUE( context_->MakeCurrent() );
+	while( glGetError() != GL_NO_ERROR )
+	{
+	}
+	censusBefore_ = host::GLObjectCensus::Take();
+	ASSERT_TRUE( quad_.Initialise() );
+	std::string failed;
+	ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true }, &failed ) ) << failed;
+}
+
+void AnalysisFixture::TearDown()
+{
+	if( !context_ )
+		return;
+	stage_.Clean();
+	quad_.Release();
+	input_.Release();
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "a GL error is left pending";
+	const host::GLObjectCensus after = host::GLObjectCensus::Take();
+	EXPECT_EQ( after, censusBefore_ ) << "before: " << censusBefore_.Describe() << "\nafter:  " << after.Describe();
+}
+
+void AnalysisFixture::SetInput( int width, int height, const std::vector< uint8_t >& texels )
+{
+	if( !input_.IsValid() || width != input_.Width() || height != input_.Height() )
+	{
+		input_.Release();
+		ASSERT_TRUE( input_.Create( width, height ) );
+	}
+	input_.Upload( texels.data() );
+}
+} // namespace support
