@@ -29,17 +29,12 @@ void BodyPhysics::ListPrograms( const pass::StageFeatures& features, pass::Progr
 bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;
-	const bool complete = stepTargets_[ 0 ].IsValid() && stepTargets_[ 1 ].IsValid() && inertiaField_.IsValid() == frame.genericInertia;
+	const bool complete = pair_.IsValid() && inertiaField_.IsValid() == frame.genericInertia;
 	if( size == size_ && complete )
 		return true;
 	ReleaseTargets();
-	bool created = true;
-	for( int i = 0; i < 2 && created; ++i )
-	{
-		created = physicsField_[ i ].Create( size.width, size.height, GL_RGBA16F ) &&
-		          velocity_[ i ].Create( size.width, size.height, GL_RGBA16F ) &&
-		          stepTargets_[ i ].Create( { &velocity_[ i ], &physicsField_[ i ] }, "physics" ) == ffglex::FramebufferStatus::kComplete;
-	}
+	bool created = pair_.Create( [&]( StepTargets& targets ) { return targets.Create( size ); } );
+	// The inertia field is written before it is ever read.
 	if( created && frame.genericInertia )
 		created = inertiaField_.Create( size.width, size.height, GL_RGBA16F, {}, "inertia" );
 	if( !created )
@@ -47,13 +42,22 @@ bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 		ReleaseTargets();
 		return false;
 	}
-	// Both pairs start at rest; the inertia field is written before it is ever read.
-	for( const ffglex::Framebuffer& target : stepTargets_ )
-		target.Clear();
 	size_ = size;
-	warmUp_ = kWarmUpFrames;
 	lastTime_ = -1.0;
 	return true;
+}
+
+bool BodyPhysics::StepTargets::Create( FieldSize size )
+{
+	return field.Create( size.width, size.height, GL_RGBA16F ) && velocity.Create( size.width, size.height, GL_RGBA16F ) &&
+	       step.Create( { &velocity, &field }, "physics" ) == ffglex::FramebufferStatus::kComplete;
+}
+
+void BodyPhysics::StepTargets::Release()
+{
+	step.Release();
+	field.Release();
+	velocity.Release();
 }
 
 void BodyPhysics::Run( pass::FrameContext& frame )
@@ -64,21 +68,20 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 	frame.analysis.timeStep = dt;
 	frame.analysis.physicsField = NewestPhysicsField();
 	frame.analysis.inertiaField = 0;
-	if( !stepTargets_[ 0 ].IsValid() || !physicsProgram_.IsReady() || size_.width <= 0 || size_.height <= 0 )
+	if( !pair_.IsValid() || !physicsProgram_.IsReady() || size_.width <= 0 || size_.height <= 0 )
 		return;
 
 	// The spring's drive is 3 x Inertia x acceleration: past the parameter's range a host
 	// value could push the spring velocity beyond what a half float holds.
 	const float drive = pass::ClampedOr( frame.settings.inertia, 0.0f, 2.0f, 0.0f );
-	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
+	const float warm = pair_.WarmFactor();
 	const float texelX = 1.0f / static_cast< float >( size_.width );
 	const float texelY = 1.0f / static_cast< float >( size_.height );
-	const GLuint physicsIn = physicsField_[ index_ ].GetGLID();
+	const GLuint physicsIn = pair_.Newest().field.GetGLID();
 	// Stage 1 reads this same velocity target, not the one stage 0 is about to write.
-	const GLuint velocityIn = velocity_[ index_ ].GetGLID();
-	const int older = 1 - index_;
+	const GLuint velocityIn = pair_.Newest().velocity.GetGLID();
 
-	pass::DrawPass( stepTargets_[ older ], physicsProgram_, *frame.quad,
+	pass::DrawPass( pair_.Older().step, physicsProgram_, *frame.quad,
 	                { { "fieldTex", frame.analysis.maskField, 0 },
 	                  { "physTex", physicsIn, 1 },
 	                  { "physVTex", velocityIn, 2 },
@@ -90,9 +93,7 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 		                program.Set( "warm", warm );
 		                program.Set( "inertia", drive );
 	                } );
-	index_ = older;
-	if( warmUp_ > 0 )
-		--warmUp_;
+	pair_.Swap();
 	frame.analysis.physicsField = NewestPhysicsField();
 
 	if( frame.largeOutput && frame.settings.inertia > 0.0f && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
@@ -117,12 +118,7 @@ void BodyPhysics::AddMainInputs( const pass::FrameContext& frame, pass::MainInpu
 
 void BodyPhysics::ReleaseTargets()
 {
-	for( int i = 0; i < 2; ++i )
-	{
-		stepTargets_[ i ].Release();
-		physicsField_[ i ].Release();
-		velocity_[ i ].Release();
-	}
+	pair_.Release();
 	inertiaField_.Release();
 	size_ = FieldSize{};
 }
@@ -132,8 +128,6 @@ void BodyPhysics::Clean()
 	ReleaseTargets();
 	physicsProgram_.Release();
 	inertiaProgram_.Release();
-	index_ = 0;
-	warmUp_ = 0;
 	lastTime_ = -1.0;
 	timeStep_ = 1.0f / 60.0f;
 }

@@ -10,6 +10,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 namespace fields
 {
@@ -38,29 +39,35 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
-	GLuint NewestPhysicsField() const { return physicsField_[ index_ ].GetGLID(); }
+	GLuint NewestPhysicsField() const { return pair_.Newest().field.GetGLID(); }
 	// 0 without generic inertia.
 	GLuint InertiaField() const { return inertiaField_.GetTextureHandle(); }
 
 private:
-	static const int kWarmUpFrames = 2;
+	// One step's targets. The two stages of a step compute the same quantities from the
+	// same inputs, so one draw writes both: the spring velocity as colour 0 and the physics
+	// field as colour 1 of `step`. That halves the most expensive pass of the analysis.
+	struct StepTargets
+	{
+		ffglex::Texture2D field;
+		ffglex::Texture2D velocity;
+		ffglex::Framebuffer step;
+
+		bool Create( FieldSize size );
+		void Release();
+		bool IsValid() const { return step.IsValid(); }
+		void Clear() const { step.Clear(); }
+	};
 
 	void ReleaseTargets();
 
 	pass::ProgramSlot physicsProgram_;
 	pass::ProgramSlot inertiaProgram_;
-	// Both pairs share one index and flip together. The two stages of a step compute the
-	// same quantities from the same inputs, so one draw writes both older targets: the
-	// velocity one as colour 0 and the physics field one as colour 1 of stepTargets_[ older
-	// index ]. That halves the most expensive pass of the analysis stage.
-	ffglex::Texture2D physicsField_[ 2 ];
-	ffglex::Texture2D velocity_[ 2 ];
-	ffglex::Framebuffer stepTargets_[ 2 ];
+	// Both start at rest.
+	pass::TargetPair< StepTargets > pair_;
 	ffglex::FFGLFBO inertiaField_;
 
 	FieldSize size_;
-	int index_ = 0;
-	int warmUp_ = 0;
 	double lastTime_ = -1.0;
 	float timeStep_ = 1.0f / 60.0f;
 };

@@ -60,7 +60,7 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	// picture, so blend with it only after two fresh frames.
 	if( !ranBefore_ )
 	{
-		warmUp_ = kWarmUpFrames;
+		pair_.RestartWarmUp();
 		results.stabiliseRestarted = true;
 	}
 	ranBefore_ = true;
@@ -84,11 +84,11 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 		return;
 
 	const float amin = pass::ClampedOr( frame.blendFloor, 0.0f, 1.0f, 1.0f );
-	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
+	const float warm = pair_.WarmFactor();
 	// Texel for texel when the copy is the visible picture's own size.
 	const bool texelForTexel =
 		size.width == frame.inputVisible.width && size.height == frame.inputVisible.height && texelProgram_.EnsureBuilt();
-	pass::DrawPass( pair_[ 1 - index_ ], texelForTexel ? texelProgram_ : program_, *frame.quad,
+	pass::DrawPass( pair_.Older(), texelForTexel ? texelProgram_ : program_, *frame.quad,
 	                { { "inputTexture", frame.hostInput, 0 }, { "prevTex", Newest(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
@@ -96,51 +96,36 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 		                program.Set( "amin", amin );
 		                program.Set( "warm", warm );
 	                } );
-	index_ = 1 - index_;
-	if( warmUp_ > 0 )
-		--warmUp_;
+	pair_.Swap();
 	results.stabiliseRan = true;
-	results.stabiliseWarm = warmUp_ <= 0;
+	results.stabiliseWarm = pair_.Warm();
 	results.currentInput = Newest();
 	results.currentMaxUV[ 0 ] = 1.0f;
 	results.currentMaxUV[ 1 ] = 1.0f;
 	results.stabilisedNewest = Newest();
-	results.stabilisedPrevious = pair_[ 1 - index_ ].GetTextureHandle();
+	results.stabilisedPrevious = pair_.Older().GetTextureHandle();
 	results.stabilisedSize = size_;
 }
 
 bool InputStabiliser::EnsurePair( FieldSize size )
 {
 	recreated_ = false;
-	if( size == size_ && pair_[ 0 ].IsValid() )
+	if( size == size_ && pair_.IsValid() )
 		return true;
-	ReleasePair();
 	recreated_ = true;
-	warmUp_ = kWarmUpFrames;
-	if( !pair_[ 0 ].Create( size.width, size.height, GL_RGBA8, {}, "stabilise" ) ||
-	    !pair_[ 1 ].Create( size.width, size.height, GL_RGBA8, {}, "stabilise" ) )
-	{
-		ReleasePair();
+	size_ = FieldSize{};
+	if( !pair_.Create( size, GL_RGBA8, "stabilise" ) )
 		return false;
-	}
 	size_ = size;
 	return true;
 }
 
-void InputStabiliser::ReleasePair()
-{
-	pair_[ 0 ].Release();
-	pair_[ 1 ].Release();
-	size_ = FieldSize{};
-}
-
 void InputStabiliser::Clean()
 {
-	ReleasePair();
+	pair_.Release();
+	size_ = FieldSize{};
 	program_.Release();
 	texelProgram_.Release();
-	index_ = 0;
-	warmUp_ = kWarmUpFrames;
 	ranBefore_ = false;
 	recreated_ = false;
 }

@@ -8,6 +8,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 #include <string>
 
@@ -26,25 +27,19 @@ public:
 	void Run( pass::FrameContext& frame ) override;
 	void Clean() override;
 
-	int WarmUp() const { return warmUp_; }
+	int WarmUp() const { return pair_.WarmUp(); }
 
 private:
-	// A pair blends only once both of its targets have been written.
-	static const int kWarmUpFrames = 2;
-
 	bool EnsurePair( FieldSize size );
-	void ReleasePair();
-	GLuint Newest() const { return pair_[ index_ ].GetTextureHandle(); }
+	GLuint Newest() const { return pair_.Newest().GetTextureHandle(); }
 
 	pass::ProgramSlot program_;
 	// The same pass reading texel for texel, for a copy as large as the visible picture
 	// (built on first need; the filtering program stands in if it fails).
 	std::string texelText_;
 	pass::ProgramSlot texelProgram_;
-	ffglex::FFGLFBO pair_[ 2 ];
+	pass::FramebufferPair pair_;
 	FieldSize size_;
-	int index_ = 0;
-	int warmUp_ = kWarmUpFrames;
 	// The pass ran on the previous frame.
 	bool ranBefore_ = false;
 	// The pair was created again by this frame's EnsurePair.

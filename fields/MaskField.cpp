@@ -56,19 +56,13 @@ bool MaskField::EnsureTargets( pass::FrameContext& frame )
 	ReleaseTargets();
 	const bool created = rawField_.Create( size.width, size.height, GL_RGBA16F, {}, "mask" ) &&
 	                     blurScratch_.Create( size.width, size.height, GL_RGBA16F, {}, "blur" ) &&
-	                     pair_[ 0 ].Create( size.width, size.height, GL_RGBA16F, {}, "smooth" ) &&
-	                     pair_[ 1 ].Create( size.width, size.height, GL_RGBA16F, {}, "smooth" );
+	                     pair_.Create( size, GL_RGBA16F, "smooth" );
 	if( !created )
 	{
 		ReleaseTargets();
 		return false;
 	}
-	// The body flow reads the older field of the pair as the previous frame's before the
-	// pair has been written twice: a cleared start, as its own reduced levels have.
-	pair_[ 0 ].Clear();
-	pair_[ 1 ].Clear();
 	size_ = size;
-	warmUp_ = kWarmUpFrames;
 	return true;
 }
 
@@ -108,17 +102,14 @@ void MaskField::Run( pass::FrameContext& frame )
 	                } );
 
 	const float blendFloor = frame.settings.edgeSmooth > kEdgeSmoothOff ? pass::ClampedOr( frame.blendFloor, 0.0f, 1.0f, 1.0f ) : 1.0f;
-	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
-	pass::DrawPass( pair_[ 1 - index_ ], smoothProgram_, quad,
+	pass::DrawPass( pair_.Older(), smoothProgram_, quad,
 	                { { "curTex", rawField_.GetTextureHandle(), 0 }, { "prevTex", NewestField(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
 		                program.Set( "amin", blendFloor );
-		                program.Set( "warm", warm );
+		                program.Set( "warm", pair_.WarmFactor() );
 	                } );
-	index_ = 1 - index_;
-	if( warmUp_ > 0 )
-		--warmUp_;
+	pair_.Swap();
 	frame.analysis.maskField = NewestField();
 	frame.analysis.previousMaskField = PreviousField();
 	frame.analysis.rawMaskField = rawField_.GetTextureHandle();
@@ -133,8 +124,7 @@ void MaskField::ReleaseTargets()
 {
 	rawField_.Release();
 	blurScratch_.Release();
-	pair_[ 0 ].Release();
-	pair_[ 1 ].Release();
+	pair_.Release();
 	size_ = FieldSize{};
 }
 
@@ -144,7 +134,5 @@ void MaskField::Clean()
 	maskProgram_.Release();
 	blurProgram_.Release();
 	smoothProgram_.Release();
-	index_ = 0;
-	warmUp_ = kWarmUpFrames;
 }
 } // namespace fields

@@ -6,6 +6,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 namespace fields
 {
@@ -36,12 +37,10 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
-	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
-	GLuint PreviousField() const { return pair_[ 1 - index_ ].GetTextureHandle(); }
+	GLuint NewestField() const { return pair_.Newest().GetTextureHandle(); }
+	GLuint PreviousField() const { return pair_.Older().GetTextureHandle(); }
 
 private:
-	static const int kWarmUpFrames = 2;
-
 	void ReleaseTargets();
 
 	pass::ProgramSlot maskProgram_;
@@ -49,9 +48,9 @@ private:
 	pass::ProgramSlot smoothProgram_;
 	ffglex::FFGLFBO rawField_;
 	ffglex::FFGLFBO blurScratch_;
-	ffglex::FFGLFBO pair_[ 2 ];
+	// The body flow reads the older field of the pair as the previous frame's before the
+	// pair has been written twice: the cleared start, as its own reduced levels have.
+	pass::FramebufferPair pair_;
 	FieldSize size_;
-	int index_ = 0;
-	int warmUp_ = kWarmUpFrames;
 };
 } // namespace fields

@@ -17,20 +17,12 @@ bool MotionField::EnsureTargets( pass::FrameContext& frame )
 {
 	if( !frame.settings.motionParams )
 		return true;
-	if( frame.field == size_ && pair_[ 0 ].IsValid() )
+	if( frame.field == size_ && pair_.IsValid() )
 		return true;
 	ReleaseTargets();
-	if( !pair_[ 0 ].Create( frame.field.width, frame.field.height, GL_RGBA16F, {}, "motion" ) ||
-	    !pair_[ 1 ].Create( frame.field.width, frame.field.height, GL_RGBA16F, {}, "motion" ) )
-	{
-		ReleaseTargets();
+	if( !pair_.Create( frame.field, GL_RGBA16F, "motion" ) )
 		return false;
-	}
-	// A cleared start: the warm-up keeps its zero luma from being taken for a change.
-	pair_[ 0 ].Clear();
-	pair_[ 1 ].Clear();
 	size_ = frame.field;
-	warmUp_ = kWarmUpFrames;
 	return true;
 }
 
@@ -38,20 +30,17 @@ void MotionField::Run( pass::FrameContext& frame )
 {
 	frame.analysis.motionField = 0;
 	// The mask passes, which run first, already took this frame's luma from the input.
-	if( !frame.settings.motionParams || !pair_[ 0 ].IsValid() || !program_.IsReady() || frame.analysis.rawMaskField == 0 )
+	if( !frame.settings.motionParams || !pair_.IsValid() || !program_.IsReady() || frame.analysis.rawMaskField == 0 )
 		return;
-	const float warm = warmUp_ <= 0 ? 1.0f : 0.0f;
-	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
+	pass::DrawPass( pair_.Older(), program_, *frame.quad,
 	                { { "lumaTex", frame.analysis.rawMaskField, 0 }, { "prevTex", NewestField(), 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
 		                program.Set( "sens", frame.motionSens );
 		                program.Set( "decay", frame.motionDecay );
-		                program.Set( "warm", warm );
+		                program.Set( "warm", pair_.WarmFactor() );
 	                } );
-	index_ = 1 - index_;
-	if( warmUp_ > 0 )
-		--warmUp_;
+	pair_.Swap();
 	frame.analysis.motionField = NewestField();
 }
 
@@ -63,8 +52,7 @@ void MotionField::AddMainInputs( const pass::FrameContext& frame, pass::MainInpu
 
 void MotionField::ReleaseTargets()
 {
-	pair_[ 0 ].Release();
-	pair_[ 1 ].Release();
+	pair_.Release();
 	size_ = FieldSize{};
 }
 
@@ -72,7 +60,5 @@ void MotionField::Clean()
 {
 	ReleaseTargets();
 	program_.Release();
-	index_ = 0;
-	warmUp_ = 0;
 }
 } // namespace fields

@@ -7,6 +7,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 namespace fields
 {
@@ -25,17 +26,14 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
-	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+	GLuint NewestField() const { return pair_.Newest().GetTextureHandle(); }
 
 private:
-	static const int kWarmUpFrames = 2;
-
 	void ReleaseTargets();
 
 	pass::ProgramSlot program_;
-	ffglex::FFGLFBO pair_[ 2 ];
+	// The warm-up keeps the cleared start's zero luma from being taken for a change.
+	pass::FramebufferPair pair_;
 	FieldSize size_;
-	int index_ = 0;
-	int warmUp_ = 0;
 };
 } // namespace fields

@@ -29,24 +29,21 @@ void Reveal::Run( pass::FrameContext& frame )
 	// The stabilisation's decision starts the history again: after frames without it, or
 	// when motion detection switches on.
 	if( analysis.stabiliseRestarted || ( frame.motionActive && !activeBefore_ ) )
-		warmUp_ = kWarmUpFrames;
+		pair_.RestartWarmUp();
 	activeBefore_ = analysis.stabiliseWanted && frame.motionActive;
 	// A new stabilised size: the reveal pair follows it on the next active frame.
 	if( analysis.stabilisedRecreated )
-	{
 		ReleasePair();
-		warmUp_ = kWarmUpFrames;
-	}
 	if( !frame.motionActive || !analysis.stabiliseRan )
 		return;
 	if( !program_.EnsureBuilt() || !EnsurePair( analysis.stabilisedSize ) )
 		return;
 
-	const float warm = warmUp_ <= 0 && analysis.stabiliseWarm ? 1.0f : 0.0f;
+	const float warm = pair_.Warm() && analysis.stabiliseWarm ? 1.0f : 0.0f;
 	const float texelX = 1.0f / static_cast< float >( size_.width );
 	const float texelY = 1.0f / static_cast< float >( size_.height );
 	const float threshold = 0.14f - 0.11f * frame.motionSens;
-	pass::DrawPass( pair_[ 1 - index_ ], program_, *frame.quad,
+	pass::DrawPass( pair_.Older(), program_, *frame.quad,
 	                { { "curTex", analysis.stabilisedNewest, 0 }, { "prevTex", analysis.stabilisedPrevious, 1 }, { "histTex", NewestField(), 2 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
@@ -55,26 +52,17 @@ void Reveal::Run( pass::FrameContext& frame )
 		                program.Set( "decay", frame.motionDecay );
 		                program.Set( "warm", warm );
 	                } );
-	index_ = 1 - index_;
-	if( warmUp_ > 0 )
-		--warmUp_;
+	pair_.Swap();
 	ran_ = true;
 }
 
 bool Reveal::EnsurePair( FieldSize size )
 {
-	if( pair_[ 0 ].IsValid() )
+	if( pair_.IsValid() )
 		return true;
-	warmUp_ = kWarmUpFrames;
-	if( !pair_[ 0 ].Create( size.width, size.height, GL_RGBA8, {}, "reveal" ) ||
-	    !pair_[ 1 ].Create( size.width, size.height, GL_RGBA8, {}, "reveal" ) )
-	{
-		ReleasePair();
+	size_ = FieldSize{};
+	if( !pair_.Create( size, GL_RGBA8, "reveal" ) )
 		return false;
-	}
-	// Cleared, so the warm-up frames' history term never reads undefined memory.
-	pair_[ 0 ].Clear();
-	pair_[ 1 ].Clear();
 	size_ = size;
 	return true;
 }
@@ -83,17 +71,15 @@ void Reveal::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& i
 {
 	if( !frame.settings.motionParams )
 		return;
-	const GLuint field = pair_[ 0 ].IsValid() ? NewestField() : black_.GetTextureHandle();
+	const GLuint field = pair_.IsValid() ? NewestField() : black_.GetTextureHandle();
 	if( field )
 		inputs.AddTexture( "revealField", field, pass::kUnitReveal );
 }
 
 void Reveal::ReleasePair()
 {
-	pair_[ 0 ].Release();
-	pair_[ 1 ].Release();
+	pair_.Release();
 	size_ = FieldSize{};
-	index_ = 0;
 }
 
 void Reveal::Clean()
@@ -101,7 +87,6 @@ void Reveal::Clean()
 	ReleasePair();
 	black_.Release();
 	program_.Release();
-	warmUp_ = kWarmUpFrames;
 	activeBefore_ = false;
 	ran_ = false;
 }

@@ -7,6 +7,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 namespace fields
 {
@@ -26,24 +27,20 @@ public:
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
-	int WarmUp() const { return warmUp_; }
-	bool HasField() const { return pair_[ 0 ].IsValid(); }
-	GLuint NewestField() const { return pair_[ index_ ].GetTextureHandle(); }
+	int WarmUp() const { return pair_.WarmUp(); }
+	bool HasField() const { return pair_.IsValid(); }
+	GLuint NewestField() const { return pair_.Newest().GetTextureHandle(); }
 	// The pass drew this frame.
 	bool RanThisFrame() const { return ran_; }
 
 private:
-	static const int kWarmUpFrames = 2;
-
 	bool EnsurePair( FieldSize size );
 	void ReleasePair();
 
 	pass::ProgramSlot program_;
-	ffglex::FFGLFBO pair_[ 2 ];
+	pass::FramebufferPair pair_;
 	ffglex::FFGLFBO black_;
 	FieldSize size_;
-	int index_ = 0;
-	int warmUp_ = kWarmUpFrames;
 	// The stabilisation ran on the previous frame with motion detection active.
 	bool activeBefore_ = false;
 	bool ran_ = false;

@@ -1,6 +1,7 @@
 #include "fx/EchoHistory.h"
 
 #include "GlslSources.h"
+#include "fx/EffectTextPass.h"
 #include "fx/MemorySizes.h"
 #include "pass/PassDraw.h"
 
@@ -84,7 +85,7 @@ EchoHistory::EchoHistory() : captureProgram_( "echo", kGlsl_quad_vertex, kGlsl_e
 void EchoHistory::Enable( int count, float scale, float interval )
 {
 	count_ = std::min( std::max( count, 0 ), kSlots );
-	scale_ = std::isfinite( scale ) && scale > 0.0f ? scale : 0.5f;
+	scale_ = PositiveScaleOr( scale, 0.5f );
 	interval_ = std::isfinite( interval ) ? interval : 0.1f;
 }
 

@@ -8,28 +8,20 @@
 
 namespace fx
 {
-PrePass::PrePass() : program_( "pre", nullptr, nullptr ) {}
+PrePass::PrePass() = default;
 
 void PrePass::Enable( const PreSettings& settings )
 {
 	on_ = true;
 	settings_ = settings;
-	if( !( std::isfinite( settings_.scale ) && settings_.scale > 0.0f ) )
-		settings_.scale = PreSettings().scale;
+	settings_.scale = PositiveScaleOr( settings_.scale, PreSettings().scale );
 	settings_.fixedWidth = std::max( settings_.fixedWidth, 0 );
 	settings_.fixedHeight = std::max( settings_.fixedHeight, 0 );
 }
 
-void PrePass::SetProgramTexts( const std::string& vertexText, const std::string& fragmentText )
-{
-	vertexText_ = vertexText;
-	fragmentText_ = fragmentText;
-	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
-}
-
 void PrePass::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
 {
-	programs.Add( program_, on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+	programs.Add( program_.Slot(), on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
 }
 
 bool PrePass::EnsureTargets( pass::FrameContext& frame )
@@ -53,27 +45,16 @@ void PrePass::Run( pass::FrameContext& frame )
 	frame.memory.preSize = pass::Size{};
 	if( !on_ )
 		return;
-	if( size_.width <= 0 || !program_.IsReady() )
+	if( size_.width <= 0 || !program_.Slot().IsReady() )
 		return;
 
-	pass::PassTexture inputs[ 5 ];
-	size_t count = 0;
-	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
-	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
-	// Only an effect with the framework's motion controls has a motion field.
-	if( frame.settings.motionParams && frame.analysis.motionField )
-		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
-	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
-	pass::DrawPass( target_.GetFramebuffer(), program_, *frame.quad, inputs, count,
+	pass::PassTexture inputs[ 4 ];
+	const size_t count = AddAnalysisInputs( frame, inputs, 0 );
+	pass::DrawPass( target_.GetFramebuffer(), program_.Slot(), *frame.quad, inputs, count,
 	                [&]( ffglex::FFGLShader& program )
 	                {
-		                if( frame.effectUniforms )
-			                frame.effectUniforms->Send( program );
-		                program.Set( "resolution", static_cast< float >( frame.working.width ),
-		                             static_cast< float >( frame.working.height ) );
-		                program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
-		                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
-		                program.Set( "beatClock", frame.beatClockBeforeMain );
+		                SendEffectTextUniforms( program, frame, static_cast< float >( frame.working.width ),
+		                                        static_cast< float >( frame.working.height ) );
 		                program.Set( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
 	                } );
 	frame.memory.preTexture = target_.GetTextureHandle();
@@ -92,6 +73,6 @@ void PrePass::Clean()
 {
 	target_.Release();
 	size_ = pass::Size{};
-	program_.Release();
+	program_.Slot().Release();
 }
 } // namespace fx

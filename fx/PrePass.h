@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ffgl/FFGLFBO.h"
+#include "fx/EffectTextPass.h"
 #include "fx/MemorySizes.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -25,7 +26,7 @@ public:
 
 	// The pre program: the kit's vertex program, and the kit's header followed by the
 	// effect's text assembled as its pre variant. Set once, at construction.
-	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText );
+	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText ) { program_.SetTexts( vertexText, fragmentText ); }
 	// The pre program at the instantiation, when the pass is on.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
@@ -43,9 +44,7 @@ public:
 	const ffglex::FFGLFBO& Target() const { return target_; }
 
 private:
-	pass::ProgramSlot program_;
-	std::string vertexText_;
-	std::string fragmentText_;
+	EffectTextProgram program_{ "pre" };
 	bool on_ = false;
 	PreSettings settings_;
 

@@ -37,25 +37,18 @@ void StateClock::Reset()
 	dt_ = kResetStep;
 }
 
-StateMemory::StateMemory() : program_( "state", nullptr, nullptr ) {}
+StateMemory::StateMemory() = default;
 
 void StateMemory::Enable( int passes, float scale )
 {
 	on_ = true;
 	passes_ = std::max( passes, 0 );
-	scale_ = std::isfinite( scale ) && scale > 0.0f ? scale : 1.0f;
-}
-
-void StateMemory::SetProgramTexts( const std::string& vertexText, const std::string& fragmentText )
-{
-	vertexText_ = vertexText;
-	fragmentText_ = fragmentText;
-	program_.SetTexts( vertexText_.c_str(), fragmentText_.c_str() );
+	scale_ = PositiveScaleOr( scale, 1.0f );
 }
 
 void StateMemory::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
 {
-	programs.Add( program_, on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
+	programs.Add( program_.Slot(), on_ ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
 }
 
 bool StateMemory::EnsureTargets( pass::FrameContext& frame )
@@ -64,17 +57,13 @@ bool StateMemory::EnsureTargets( pass::FrameContext& frame )
 	if( !on_ )
 		return true;
 	const pass::Size wanted = ScaledMemorySize( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], scale_, kMemoryPixelCap );
-	if( wanted == size_ && pair_[ 0 ].IsValid() )
+	if( wanted == size_ && pair_.IsValid() )
 		return true;
 	ReleasePair();
 	// Negative values are not kept (the state program clamps at 0), but a memory summed
 	// over many frames needs more than 8 bits.
-	if( !pair_[ 0 ].Create( wanted.width, wanted.height, GL_RGBA16F, {}, "state" ) ||
-	    !pair_[ 1 ].Create( wanted.width, wanted.height, GL_RGBA16F, {}, "state" ) )
-	{
-		ReleasePair();
+	if( !pair_.Create( wanted, GL_RGBA16F, "state" ) )
 		return true;
-	}
 	size_ = wanted;
 	created_ = true;
 	return true;
@@ -89,42 +78,27 @@ void StateMemory::Run( pass::FrameContext& frame )
 	if( size_.width <= 0 )
 		return;
 	if( step.reset )
-	{
-		pair_[ 0 ].Clear();
-		pair_[ 1 ].Clear();
-	}
-	if( !program_.IsReady() )
+		pair_.Clear();
+	if( !program_.Slot().IsReady() )
 		return;
 
 	const bool withPre = frame.memory.preTexture != 0 && frame.memory.preSize.width > 0 && frame.memory.preSize.height > 0;
-	pass::PassTexture inputs[ 7 ];
-	size_t count = 0;
-	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
-	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
-	// Only an effect with the framework's motion controls has a motion field.
-	if( frame.settings.motionParams && frame.analysis.motionField )
-		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
+	pass::PassTexture inputs[ 6 ];
+	size_t count = AddAnalysisInputs( frame, inputs, 0 );
 	if( withPre )
 		inputs[ count++ ] = { "preTex", frame.memory.preTexture, pass::kUnitPre };
-	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
 	pass::PassTexture& stateInput = inputs[ count++ ];
 	stateInput = { "stateTex", 0, pass::kUnitState };
 
 	const float texel[ 2 ] = { 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) };
 	for( int iteration = 0; iteration < passes_; ++iteration )
 	{
-		const int older = 1 - index_;
-		stateInput.texture = pair_[ index_ ].GetTextureHandle();
-		pass::DrawPass( pair_[ older ].GetFramebuffer(), program_, *frame.quad, inputs, count,
+		stateInput.texture = pair_.Newest().GetTextureHandle();
+		pass::DrawPass( pair_.Older().GetFramebuffer(), program_.Slot(), *frame.quad, inputs, count,
 		                [&]( ffglex::FFGLShader& program )
 		                {
-			                if( frame.effectUniforms )
-				                frame.effectUniforms->Send( program );
-			                program.Set( "resolution", static_cast< float >( frame.hostViewport[ 2 ] ),
-			                             static_cast< float >( frame.hostViewport[ 3 ] ) );
-			                program.Set( "maxUV", frame.analysis.currentMaxUV[ 0 ], frame.analysis.currentMaxUV[ 1 ] );
-			                program.Set( "fieldTexel", frame.fieldTexel[ 0 ], frame.fieldTexel[ 1 ] );
-			                program.Set( "beatClock", frame.beatClockBeforeMain );
+			                SendEffectTextUniforms( program, frame, static_cast< float >( frame.hostViewport[ 2 ] ),
+			                                        static_cast< float >( frame.hostViewport[ 3 ] ) );
 			                program.Set( "stateTexel", texel[ 0 ], texel[ 1 ] );
 			                program.Set( "stateDt", step.dt );
 			                program.Set( "stateIter", iteration );
@@ -132,7 +106,7 @@ void StateMemory::Run( pass::FrameContext& frame )
 				                program.Set( "preTexel", 1.0f / static_cast< float >( frame.memory.preSize.width ),
 				                             1.0f / static_cast< float >( frame.memory.preSize.height ) );
 		                } );
-		index_ = older;
+		pair_.Swap();
 	}
 }
 
@@ -140,23 +114,21 @@ void StateMemory::AddMainInputs( const pass::FrameContext& /*frame*/, pass::Main
 {
 	if( !on_ || size_.width <= 0 )
 		return;
-	inputs.AddTexture( "stateTex", pair_[ index_ ].GetTextureHandle(), pass::kUnitState );
+	inputs.AddTexture( "stateTex", pair_.Newest().GetTextureHandle(), pass::kUnitState );
 	inputs.AddUniform( "stateTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
 	inputs.AddUniform( "stateDt", clock_.Dt() );
 }
 
 void StateMemory::ReleasePair()
 {
-	pair_[ 0 ].Release();
-	pair_[ 1 ].Release();
+	pair_.Release();
 	size_ = pass::Size{};
-	index_ = 0;
 }
 
 void StateMemory::Clean()
 {
 	ReleasePair();
-	program_.Release();
+	program_.Slot().Release();
 	clock_.Reset();
 	created_ = false;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "ffgl/FFGLFBO.h"
+#include "fx/EffectTextPass.h"
+#include "pass/TargetPair.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
 
@@ -52,7 +54,7 @@ public:
 
 	// The state program: the kit's vertex program, and the kit's header followed by the
 	// effect's text assembled as its state variant. Set once, at construction.
-	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText );
+	void SetProgramTexts( const std::string& vertexText, const std::string& fragmentText ) { program_.SetTexts( vertexText, fragmentText ); }
 	// The state program at the instantiation, when the memory is on.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
@@ -68,20 +70,17 @@ public:
 
 	pass::Size Size() const { return size_; }
 	const StateClock& Clock() const { return clock_; }
-	const ffglex::FFGLFBO& Newest() const { return pair_[ index_ ]; }
+	const ffglex::FFGLFBO& Newest() const { return pair_.Newest(); }
 
 private:
 	void ReleasePair();
 
-	pass::ProgramSlot program_;
-	std::string vertexText_;
-	std::string fragmentText_;
+	EffectTextProgram program_{ "state" };
 	bool on_ = false;
 	int passes_ = 1;
 	float scale_ = 1.0f;
 
-	ffglex::FFGLFBO pair_[ 2 ];
-	int index_ = 0;
+	pass::FramebufferPair pair_;
 	pass::Size size_;
 	bool created_ = false;
 	StateClock clock_;
