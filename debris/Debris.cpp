@@ -184,7 +184,7 @@ void Debris::Simulate( const pass::FrameContext& frame )
 		return;
 
 	// The physics step arrives clamped already; a stray value still must not reach exp().
-	timeStep_ = pass::ClampedOr( frame.analysis.timeStep, 1.0f / 240.0f, 1.0f / 15.0f, 1.0f / 60.0f );
+	timeStep_ = pass::ClampedOr( frame.timeStep, 1.0f / 240.0f, 1.0f / 15.0f, 1.0f / 60.0f );
 	clock_ = std::fmod( clock_ + timeStep_, kClockWrap );
 	++frameCounter_;
 	const float seed = static_cast< float >( frameCounter_ % 9973u ) * 0.61803f + 1.0f;
@@ -193,11 +193,10 @@ void Debris::Simulate( const pass::FrameContext& frame )
 
 	// Hosts send values beyond the ranges they show: a restitution above 1 would pump energy
 	// into every bounce, and no NaN may reach the state. A value that is not a number reads
-	// as the parameter's default, Inertia as it does for the body physics.
+	// as the parameter's default; Inertia arrives decided, as the body physics reads it.
 	const float amount = pass::ClampedOr( frame.settings.debris, 0.0f, 1.0f, 0.0f );
 	const float collide = pass::ClampedOr( frame.settings.collide, 0.0f, 1.0f, 1.0f );
 	const float ground = pass::ClampedOr( frame.settings.ground, 0.0f, 1.0f, 1.0f );
-	const float inertia = pass::ClampedOr( frame.settings.inertia, 0.0f, 2.0f, 0.0f );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	// Pieces break off only where the motion field saw movement, when the framework keeps one.
 	const GLuint motionField = frame.analysis.motionField;
@@ -218,7 +217,7 @@ void Debris::Simulate( const pass::FrameContext& frame )
 	                {
 		                program.Set( "dt", timeStep_ );
 		                program.Set( "amount", amount );
-		                program.Set( "inertia", inertia );
+		                program.Set( "inertia", frame.inertia );
 		                program.Set( "seed", seed );
 		                program.Set( "aspect", aspect );
 		                program.Set( "useMotion", motionField ? 1.0f : 0.0f );

@@ -39,8 +39,7 @@ bool BodyFlow::EnsureTargets( pass::FrameContext& frame )
 	for( int level = 0; level < kLevels && created; ++level )
 	{
 		const FieldSize levelSize = LevelSize( size, level );
-		// Full float for what the window multiplies and sums, as the single window always
-		// had it.
+		// Full float for what the window multiplies and sums.
 		created = ( level == 0 || ( signal_[ level - 1 ][ 0 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
 		                            signal_[ level - 1 ][ 1 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) ) ) &&
 		          gradient_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow gradient" ) &&
@@ -62,17 +61,14 @@ bool BodyFlow::EnsureTargets( pass::FrameContext& frame )
 	}
 	size_ = size;
 	signalIndex_ = 0;
-	lastTime_ = -1.0;
 	return true;
 }
 
 void BodyFlow::Run( pass::FrameContext& frame )
 {
 	frame.analysis.bodyFlow = FlowField();
-	// The physics step's own rule, on the same clock: the temporal derivative and the warp
-	// use the step the physics integrates with.
-	const float dt = PhysicsTimeStep( lastTime_, frame.hostTime );
-	lastTime_ = frame.hostTime;
+	// The temporal derivative and the warp use the step the physics integrates with.
+	const float dt = frame.timeStep;
 	if( !flow_[ 0 ].IsValid() || !levelProgram_.IsReady() || !gradientProgram_.IsReady() || !solveProgram_.IsReady() )
 		return;
 	ReduceSignal( frame );
@@ -173,6 +169,5 @@ void BodyFlow::Clean()
 	gradientProgram_.Release();
 	solveProgram_.Release();
 	signalIndex_ = 0;
-	lastTime_ = -1.0;
 }
 } // namespace fields

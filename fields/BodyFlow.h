@@ -56,6 +56,5 @@ private:
 
 	FieldSize size_;
 	int signalIndex_ = 0;
-	double lastTime_ = -1.0;
 };
 } // namespace fields

@@ -8,15 +8,9 @@
 
 namespace fields
 {
-namespace
-{
-// The inertia low-pass's fragment text under its established name.
-const char* const kInertiaFS = kGlsl_inertia_lowpass;
-} // namespace
-
 BodyPhysics::BodyPhysics() :
 	physicsProgram_( "physics", kGlsl_quad_vertex, kGlsl_physics ),
-	inertiaProgram_( "inertia", kGlsl_quad_vertex, kInertiaFS )
+	inertiaProgram_( "inertia", kGlsl_quad_vertex, kGlsl_inertia_lowpass )
 {
 }
 
@@ -29,13 +23,13 @@ void BodyPhysics::ListPrograms( const pass::StageFeatures& features, pass::Progr
 bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;
-	const bool complete = pair_.IsValid() && inertiaField_.IsValid() == frame.genericInertia;
+	const bool complete = pair_.IsValid() && inertiaField_.IsValid() == frame.inertiaLag;
 	if( size == size_ && complete )
 		return true;
 	ReleaseTargets();
 	bool created = pair_.Create( [&]( StepTargets& targets ) { return targets.Create( size ); } );
 	// The inertia field is written before it is ever read.
-	if( created && frame.genericInertia )
+	if( created && frame.inertiaLag )
 		created = inertiaField_.Create( size.width, size.height, GL_RGBA16F, {}, "inertia" );
 	if( !created )
 	{
@@ -43,7 +37,6 @@ bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 		return false;
 	}
 	size_ = size;
-	lastTime_ = -1.0;
 	return true;
 }
 
@@ -62,18 +55,12 @@ void BodyPhysics::StepTargets::Release()
 
 void BodyPhysics::Run( pass::FrameContext& frame )
 {
-	const float dt = PhysicsTimeStep( lastTime_, frame.hostTime );
-	lastTime_ = frame.hostTime;
-	timeStep_ = dt;
-	frame.analysis.timeStep = dt;
+	const float dt = frame.timeStep;
 	frame.analysis.physicsField = NewestPhysicsField();
 	frame.analysis.inertiaField = 0;
 	if( !pair_.IsValid() || !physicsProgram_.IsReady() || size_.width <= 0 || size_.height <= 0 )
 		return;
 
-	// The spring's drive is 3 x Inertia x acceleration: past the parameter's range a host
-	// value could push the spring velocity beyond what a half float holds.
-	const float drive = pass::ClampedOr( frame.settings.inertia, 0.0f, 2.0f, 0.0f );
 	const float warm = pair_.WarmFactor();
 	const float texelX = 1.0f / static_cast< float >( size_.width );
 	const float texelY = 1.0f / static_cast< float >( size_.height );
@@ -91,12 +78,12 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 		                program.Set( "fieldTexel", texelX, texelY );
 		                program.Set( "dt", dt );
 		                program.Set( "warm", warm );
-		                program.Set( "inertia", drive );
+		                program.Set( "inertia", frame.inertia );
 	                } );
 	pair_.Swap();
 	frame.analysis.physicsField = NewestPhysicsField();
 
-	if( frame.largeOutput && frame.settings.inertia > 0.0f && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
+	if( frame.largeOutput && frame.inertiaActive && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
 	{
 		const float aspectYX = static_cast< float >( frame.viewport.height ) / static_cast< float >( std::max( 1, frame.viewport.width ) );
 		pass::DrawPass( inertiaField_, inertiaProgram_, *frame.quad, { { "physTex", NewestPhysicsField(), 0 } },
@@ -108,12 +95,14 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 void BodyPhysics::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
 {
 	inputs.AddTexture( "physField", NewestPhysicsField(), pass::kUnitPhysics );
-	if( !frame.genericInertia )
+	if( !frame.inertiaLag )
 		return;
 	const bool bindInertia = frame.largeOutput;
 	if( bindInertia )
 		inputs.AddTexture( "inertiaField", InertiaField(), pass::kUnitInertia );
 	inputs.AddUniform( "fxInertiaPre", bindInertia ? 1.0f : 0.0f );
+	// The lag's amount, 0 when it does not run.
+	inputs.AddUniform( "fxInertia", frame.inertiaActive ? frame.inertia : 0.0f );
 }
 
 void BodyPhysics::ReleaseTargets()
@@ -128,7 +117,5 @@ void BodyPhysics::Clean()
 	ReleaseTargets();
 	physicsProgram_.Release();
 	inertiaProgram_.Release();
-	lastTime_ = -1.0;
-	timeStep_ = 1.0f / 60.0f;
 }
 } // namespace fields

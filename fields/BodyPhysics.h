@@ -23,24 +23,20 @@ public:
 	// framework lags the effect's picture behind the body.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
-	// The physics field and velocity pairs (cleared to 0) and, with generic inertia, the
+	// The physics field and velocity pairs (cleared to 0) and, with the inertial lag, the
 	// inertia field, at the frame's field size. Creates again only on a new size or a missing
 	// target; false when a creation failed, with nothing left behind.
 	bool EnsureTargets( pass::FrameContext& frame ) override;
 
-	// The step stored by the previous frame's Run (1/60 s before the first): the exponent
-	// base of every per-frame factor of the analysis passes that run before this frame's.
-	float PreviousTimeStep() const { return timeStep_; }
-
-	// One physics frame: the time step from the host clock, the two-stage physics pass on
-	// the newest mask field and this frame's body flow, and for a large output with Inertia
-	// above 0 the inertia low-pass.
+	// One physics frame at the frame's time step: the two-stage physics pass on the newest
+	// mask field and this frame's body flow, and for a large output with the lag running
+	// the inertia low-pass.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
 
 	GLuint NewestPhysicsField() const { return pair_.Newest().field.GetGLID(); }
-	// 0 without generic inertia.
+	// 0 without the inertial lag.
 	GLuint InertiaField() const { return inertiaField_.GetTextureHandle(); }
 
 private:
@@ -68,7 +64,5 @@ private:
 	ffglex::FFGLFBO inertiaField_;
 
 	FieldSize size_;
-	double lastTime_ = -1.0;
-	float timeStep_ = 1.0f / 60.0f;
 };
 } // namespace fields

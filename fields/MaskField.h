@@ -17,8 +17,8 @@ public:
 
 	// The mask, blur and smoothing programs, at the instantiation.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
-	// Another fragment text for the blur (a reference build of an older form of it); call
-	// before the programs are built. `text` must outlive the object's GL life.
+	// Another fragment text for the blur (a reference build's reference blur); call before
+	// the programs are built. `text` must outlive the object's GL life.
 	void UseBlurText( const char* text );
 
 	// The mask pass's mode: the mask source (0 alpha, 1 luma key), or 2 (full frame) when

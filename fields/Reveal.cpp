@@ -71,6 +71,7 @@ void Reveal::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& i
 {
 	if( !frame.settings.motionParams )
 		return;
+	inputs.AddUniform( "fxMotionActive", frame.motionActive ? 1.0f : 0.0f );
 	const GLuint field = pair_.IsValid() ? NewestField() : black_.GetTextureHandle();
 	if( field )
 		inputs.AddTexture( "revealField", field, pass::kUnitReveal );

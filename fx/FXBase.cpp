@@ -1,6 +1,6 @@
 #include "fx/FXBase.h"
 
-#include "fx/FrameStart.h"
+#include "fx/BeginFrame.h"
 #include "fx/PassTiming.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 	// An effect that declares its own "Motion_Sens" owns its motion controls.
 	motionFeature_ = !GetParam( "Motion_Sens" );
 	// An effect that mentions body velocity or inertia handles body motion itself.
-	genericInertia_ = fragmentText.find( "bodyVel" ) == std::string::npos &&
+	inertiaLag_ = fragmentText.find( "bodyVel" ) == std::string::npos &&
 	                  fragmentText.find( "inertia" ) == std::string::npos;
 
 	paramSet_.motion = motionFeature_;
@@ -63,7 +63,7 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 	echo_.UseDelayParameter( GetParam( "Delay" ) );
 
 	fx::AssemblyFlags flags;
-	flags.genericInertia = genericInertia_;
+	flags.inertiaLag = inertiaLag_;
 	flags.make3D = want3D_;
 	flags.motionReveal = motionFeature_;
 	flags.brand = brand_;
@@ -153,7 +153,7 @@ FFResult FXBase::Init()
 	// Every stage's programs that are needed at once, in the frame's order; the first
 	// failure fails the instantiation.
 	pass::ProgramList programs;
-	const pass::StageFeatures features{ motionFeature_, genericInertia_ };
+	const pass::StageFeatures features{ motionFeature_, inertiaLag_ };
 	for( int i = 0; i < stageCount_; ++i )
 		stages_[ i ].stage->ListPrograms( features, programs );
 	for( int i = 0; i < programs.Count(); ++i )
@@ -168,12 +168,13 @@ void FXBase::Clean()
 {
 	for( int i = 0; i < stageCount_; ++i )
 		stages_[ i ].stage->Clean();
+	past_ = fx::FramePast();
 	perfLog_.Release();
 }
 
 pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 {
-	fx::FrameStart start;
+	fx::FrameInputs start;
 	glGetIntegerv( GL_VIEWPORT, start.hostViewport );
 	GLint framebuffer = 0;
 	glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer );
@@ -182,11 +183,11 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.viewportHeight = GetViewportHeight();
 	start.input = input;
 	start.hostTime = hostTime_;
-	start.previousTimeStep = physics_.PreviousTimeStep();
+	start.before = past_;
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
-	start.genericInertia = genericInertia_;
+	start.inertiaLag = inertiaLag_;
 	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
-	pass::FrameContext frame = fx::MakeFrameContext( start );
+	pass::FrameContext frame = fx::BeginFrame( start );
 	frame.barPhase = barPhase_;
 	frame.beatClockBeforeMain = mainPass_.BeatClockBeforeMain( barPhase_ );
 	frame.quad = &quad_;
@@ -207,6 +208,7 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 		if( !stages_[ i ].stage->EnsureTargets( frame ) )
 			return FF_FAIL;
 	}
+	past_ = fx::PastOf( frame );
 	perfLog_.StartPerfSample();
 	// The memory passes run only for an effect that enabled them; their segments open
 	// anyway so that the timing report keeps its columns.

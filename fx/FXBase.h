@@ -13,6 +13,7 @@
 #include "fields/MotionField.h"
 #include "fields/Reveal.h"
 #include "fx/EchoHistory.h"
+#include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
 #include "fx/MainOutput.h"
 #include "fx/MainPass.h"
@@ -45,7 +46,7 @@ public:
 
 	// Derived feature flags and settings, readable for tests and diagnostics.
 	bool HasMotionFeature() const { return motionFeature_; }
-	bool HasGenericInertia() const { return genericInertia_; }
+	bool HasInertiaLag() const { return inertiaLag_; }
 	bool HasBrand() const { return brand_; }
 	bool Wants3D() const { return want3D_; }
 	int GetDefaultMaterialRow() const { return defaultMaterialRow_; }
@@ -104,7 +105,7 @@ protected:
 	// Clean. The stage must outlive the framework object's GL life.
 	void AddMainStage( pass::Subsystem& stage );
 
-	// The field blur's fragment text, for a reference build that runs an older form of it;
+	// The field blur's fragment text, for a reference build that runs a reference blur;
 	// call before the GL instantiation. `text` must outlive the object's GL life.
 	void UseFieldBlurText( const char* text ) { mask_.UseBlurText( text ); }
 
@@ -116,12 +117,14 @@ private:
 
 	fx::FrameworkParamSet paramSet_;
 	bool motionFeature_ = false;
-	bool genericInertia_ = false;
+	bool inertiaLag_ = false;
 	bool brand_ = false;
 	bool want3D_ = false;
 	int defaultMaterialRow_ = 0;
 	std::string stateText_;
 	std::string preText_;
+	// What the next BeginFrame carries over from the last frame that ran.
+	fx::FramePast past_;
 
 	// What the stages borrow from the framework object: the standard and parameter uniforms
 	// for programs made from the effect's text, and the main pass's general program, texts,

@@ -31,12 +31,9 @@ ffglex::FFGLShader& MainPass::ChooseProgram( const pass::FrameContext& frame )
 	if( !useVariants_ )
 		return general;
 	VariantInputs in;
-	in.genericInertia = frame.genericInertia;
+	in.inertiaActive = frame.inertiaActive;
 	in.largeOutput = frame.largeOutput;
-	in.motionFeature = flags_.motionReveal;
-	in.inertia = frame.settings.inertia;
-	in.motionMode = frame.settings.motionMode;
-	in.motion = frame.settings.motion;
+	in.motionActive = frame.motionActive;
 	in.switchCount = switchCount_;
 	for( int i = 0; i < switchCount_; ++i )
 	{

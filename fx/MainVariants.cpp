@@ -5,9 +5,8 @@ namespace fx
 MainVariant ChooseMainVariant( const VariantInputs& in )
 {
 	MainVariant variant;
-	// The wrapper's comparisons, on the values the uniforms carry.
-	variant.inertiaPath = !in.genericInertia || !( in.inertia > 0.0f ) ? 0 : ( in.largeOutput ? 2 : 1 );
-	variant.reveal = in.motionFeature && in.motionMode > 0.5f && in.motion > 0.001f ? 1 : 0;
+	variant.inertiaPath = !in.inertiaActive ? 0 : ( in.largeOutput ? 2 : 1 );
+	variant.reveal = in.motionActive ? 1 : 0;
 	for( int i = 0; i < in.switchCount && i < MainVariant::kMaxSwitches; ++i )
 	{
 		// Off only within the range: a value that is not a number keeps the step.

@@ -12,16 +12,15 @@
 
 namespace fx
 {
-// What a frame's switches read: the framework's own settings as the host sent them and each
-// effect switch's value against the range where its step does nothing.
+// What a frame's switches read: BeginFrame's decisions (see pass::FrameContext) and
+// each effect switch's value against the range where its step does nothing.
 struct VariantInputs
 {
-	bool genericInertia = false;
+	// The inertial lag runs this frame, from the low-passed field on a large output.
+	bool inertiaActive = false;
 	bool largeOutput = false;
-	bool motionFeature = false;
-	float inertia = 0.0f;
-	float motionMode = 0.0f;
-	float motion = 0.0f;
+	// Motion detection limits the effect to what moves.
+	bool motionActive = false;
 	int switchCount = 0;
 	float switchValues[ MainVariant::kMaxSwitches ] = {};
 	float switchLows[ MainVariant::kMaxSwitches ] = {};
@@ -31,7 +30,8 @@ struct VariantInputs
 };
 
 // The variant whose fixed steps are exactly those the general program runs for these
-// values (the same comparisons, so a value that is not a number decides as it does there).
+// values (the general program reads the same decisions; a switch value that is not a
+// number keeps its step, as it does there).
 MainVariant ChooseMainVariant( const VariantInputs& in );
 
 // Up to kCapacity programs, one per variant the settings stay on. Each build costs a compile

@@ -117,7 +117,7 @@ void ReplaceAll( std::string& text, const std::string& from, const std::string& 
 std::string FlagBlock( const AssemblyFlags& flags )
 {
 	std::string block;
-	block += std::string( "#define FX_GENERIC_INERTIA " ) + ( flags.genericInertia ? "1" : "0" ) + "\n";
+	block += std::string( "#define FX_INERTIA_LAG " ) + ( flags.inertiaLag ? "1" : "0" ) + "\n";
 	block += std::string( "#define FX_MAKE_3D " ) + ( flags.make3D ? "1" : "0" ) + "\n";
 	block += std::string( "#define FX_MOTION_REVEAL " ) + ( flags.motionReveal ? "1" : "0" ) + "\n";
 	block += std::string( "#define FX_BRAND " ) + ( flags.brand ? "1" : "0" );

@@ -9,7 +9,7 @@ namespace fx
 {
 struct AssemblyFlags
 {
-	bool genericInertia = false;
+	bool inertiaLag = false;
 	bool make3D = false;
 	bool motionReveal = false;
 	bool brand = false;

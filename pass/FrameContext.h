@@ -1,5 +1,5 @@
 // What one frame derives once, before any pass runs, and what the analysis subsystems hand
-// on to later stages. The frame driver fills the first part at the start of the frame; each
+// on to later stages. BeginFrame fills the first part before any pass runs; each
 // subsystem reads it and writes only its own results. Plain data: no GL calls, no
 // allocation.
 #pragma once
@@ -93,9 +93,6 @@ struct AnalysisResults
 	// rg the body's flow in uv per second, b how far to trust it, at field size.
 	GLuint bodyFlow = 0;
 	GLuint physicsField = 0;
-	// This frame's physics time step (the host-time difference clamped to 1/240..1/15 s),
-	// the step of every later stage that integrates over time.
-	float timeStep = 1.0f / 60.0f;
 	// 0 unless the large-output low-pass ran this frame.
 	GLuint inertiaField = 0;
 };
@@ -122,9 +119,11 @@ struct FrameContext
 	int unclampedWorkingHeight = 0;
 	Size field;
 	float fieldTexel[ 2 ] = { 0.0f, 0.0f };
-	bool genericInertia = false;
-	// Generic inertia on and more than 4,000,000 working pixels: the displacement is
-	// low-passed once per frame at field size instead of nine taps per output pixel.
+	// The framework lags the effect's picture behind the body by the inertial displacement
+	// (the effect leaves body motion to the framework).
+	bool inertiaLag = false;
+	// The lag and more than 4,000,000 working pixels: the displacement is low-passed once
+	// per frame at field size instead of nine taps per output pixel.
 	bool largeOutput = false;
 
 	// The host's input: its texture, visible and allocated sizes, and the visible fraction.
@@ -139,6 +138,10 @@ struct FrameContext
 	// every per-frame factor of the passes that run before this frame's physics step.
 	double hostTime = 0.0;
 	float previousTimeStep = 1.0f / 60.0f;
+	// This frame's physics time step: the host-time difference clamped to 1/240..1/15 s, or
+	// 1/60 s on a first frame, a new field size, or a clock that stood still or went back.
+	// The step of every stage that integrates over time.
+	float timeStep = 1.0f / 60.0f;
 
 	FrameSettings settings;
 	// Derived from the settings: the mask pass's mode (0 alpha, 1 luma key, 2 full frame)
@@ -157,6 +160,10 @@ struct FrameContext
 	// it needs consecutive stabilised frames, so the stabilisation runs whatever the mask
 	// settings say.
 	bool motionActive = false;
+	// Inertia within 0..2 (NaN reading as 0): the spring's drive, the debris' inheritance and
+	// the lag's amount. The lag runs this frame when the framework has it and this is above 0.
+	float inertia = 0.0f;
+	bool inertiaActive = false;
 
 	// The debris runs this frame: its parameters ask for it and everything it needs is
 	// prepared (decided while the targets are made sure of, before the main target is).

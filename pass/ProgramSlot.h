@@ -18,7 +18,8 @@ public:
 	ProgramSlot& operator=( const ProgramSlot& ) = delete;
 
 	// For programs whose texts are assembled after the slot exists (the effect's state and
-	// pre variants, or a reference build running the text a faster one replaced); the same lifetime rule holds. Takes effect at the next build.
+	// pre variants, or a reference build running a reference program); the same lifetime
+	// rule holds. Takes effect at the next build.
 	void SetTexts( const char* vertexText, const char* fragmentText );
 
 	// Compiles now (or takes the registry's program); false and the failed flag on failure.

@@ -249,10 +249,10 @@ protected:
 		frame.settings.debris = amount;
 		frame.settings.collide = 1.0f;
 		frame.settings.ground = 1.0f;
-		frame.settings.inertia = 1.0f;
+		frame.inertia = 1.0f;
 		frame.analysis.maskField = maskField_;
 		frame.analysis.physicsField = physicsField_;
-		frame.analysis.timeStep = 1.0f / 60.0f;
+		frame.timeStep = 1.0f / 60.0f;
 		frame.debrisPicture = picture_;
 		frame.quad = &quad_;
 		return frame;
@@ -486,7 +486,7 @@ TEST_F( DebrisTest, OnePieceFollowsTheClosedFormAtAnyFrameRate )
 		PlantPieces( { start } );
 		pass::FrameContext frame = Frame( kSolid );
 		frame.settings.collide = 0.0f;
-		frame.analysis.timeStep = 1.0f / float( framesPerSecond );
+		frame.timeStep = 1.0f / float( framesPerSecond );
 		Steps( frame, int( seconds * framesPerSecond ) );
 		const Piece p = ReadPieces()[ 0 ];
 		const double k = std::exp( -seconds / tau );
@@ -663,8 +663,9 @@ TEST_F( DebrisTest, HostileParametersKeepEveryPieceFinite )
 	pass::FrameContext frame = Frame( 1e9f, 1e30f );
 	frame.settings.collide = kNaN;
 	frame.settings.ground = -kInf;
-	frame.settings.inertia = kInf;
-	frame.analysis.timeStep = kNaN;
+	// Inertia arrives decided (unit_begin_frame): the largest value BeginFrame hands on.
+	frame.inertia = 2.0f;
+	frame.timeStep = kNaN;
 	for( int i = 0; i < 20; ++i )
 	{
 		debris_.Simulate( frame );

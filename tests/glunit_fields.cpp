@@ -2,7 +2,7 @@
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
 #include "fields/FieldSize.h"
-#include "fx/FrameStart.h"
+#include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
 #include "host/DemoInput.h"
 #include "support/AnalysisStages.h"
@@ -74,23 +74,23 @@ protected:
 	// the render scale and the large-output flag are taken as given.
 	pass::FrameContext MakeFrame( const FrameSettings& settings, float maxU, float maxV )
 	{
-		fx::FrameStart start;
+		fx::FrameInputs start;
 		start.hostViewport[ 2 ] = int( viewportWidth_ );
 		start.hostViewport[ 3 ] = int( viewportHeight_ );
 		start.viewportWidth = viewportWidth_;
 		start.viewportHeight = viewportHeight_;
 		start.input = input_.Description();
 		start.hostTime = hostTime_ + settings.timeStep;
-		start.previousTimeStep = stage_.PreviousTimeStep();
+		start.before = stage_.Past();
 		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		start.settings.scope = settings.scope;
 		start.settings.maskSource = settings.maskSource;
 		start.settings.lumaKey = settings.lumaKey;
 		start.settings.edgeSmooth = settings.edgeSmooth;
 		start.settings.inertia = settings.inertia;
-		start.genericInertia = true;
+		start.inertiaLag = true;
 		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
-		pass::FrameContext frame = fx::MakeFrameContext( start );
+		pass::FrameContext frame = fx::BeginFrame( start );
 		frame.maxUV[ 0 ] = maxU;
 		frame.maxUV[ 1 ] = maxV;
 		frame.renderScale = settings.renderScale;
@@ -811,7 +811,7 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 			Frame( settings );
 			const Texels physics = ReadPhysicsField();
 			// The first two frames after the targets' creation only collect the signal.
-			replay.Step( physics, ReadMaskField(), stage_.Physics().PreviousTimeStep(), frame >= 2 );
+			replay.Step( physics, ReadMaskField(), lastFrame_.timeStep, frame >= 2 );
 			for( int y = 0; y < kFieldHeight; ++y )
 			{
 				for( int x = 0; x < kFieldWidth; ++x )

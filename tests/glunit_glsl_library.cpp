@@ -311,6 +311,8 @@ protected:
 		glUniform2f( glGetUniformLocation( program, "fieldTexel" ), 1.0f / 480.0f, 1.0f / 270.0f );
 		SetFloat( program, "time", 3.25f );
 		SetFloat( program, "Inertia", inertia );
+		// The lag's amount as BeginFrame hands it on (the callers' values are within 0..2).
+		SetFloat( program, "fxInertia", inertia );
 		SetFloat( program, "Scope", mask.scope );
 		SetFloat( program, "Mask_Source", mask.maskSource );
 		SetFloat( program, "Luma_Key", mask.lumaKey );
@@ -660,7 +662,7 @@ TEST_F( GlslLibraryTest, SmallOutputsTakeTheInertiaDisplacementFromANineTapDisc 
 	const int width = 160;
 	const int height = 90;
 	fx::AssemblyFlags flags;
-	flags.genericInertia = true;
+	flags.inertiaLag = true;
 	const std::string text =
 		KitHeader() + fx::AssembleMainText( "void main()\n{\n\tfragColor = vec4( fxUV - fxUV0, 0.0, 1.0 );\n}\n", flags );
 

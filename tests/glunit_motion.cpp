@@ -1,7 +1,7 @@
 // Motion detection driven directly through the analysis stage, in a headless GL 4.1 core
 // context: the motion field and the reveal field read back from the GPU and held against
 // the rules they implement.
-#include "fx/FrameStart.h"
+#include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
 #include "support/AnalysisStages.h"
 
@@ -71,7 +71,7 @@ protected:
 	void Frame( const MotionSettings& motion )
 	{
 		hostTime_ += motion.timeStep;
-		fx::FrameStart start;
+		fx::FrameInputs start;
 		start.hostViewport[ 2 ] = int( kViewportWidth );
 		start.hostViewport[ 3 ] = int( kViewportHeight );
 		start.viewportWidth = kViewportWidth;
@@ -80,7 +80,7 @@ protected:
 		const unsigned height = unsigned( input_.Height() );
 		start.input = FFGLTextureStruct{ width, height, width, height, input_.Name() };
 		start.hostTime = hostTime_;
-		start.previousTimeStep = stage_.PreviousTimeStep();
+		start.before = stage_.Past();
 		const fx::FrameworkParamSet set{ true, false, 0 };
 		start.settings = fx::DefaultFrameworkSettings( set );
 		start.defaults = start.settings;
@@ -89,8 +89,8 @@ protected:
 		start.settings.motion = motion.motion;
 		start.settings.motionSens = motion.sens;
 		start.settings.motionDecay = motion.decay;
-		start.genericInertia = true;
-		frame_ = fx::MakeFrameContext( start );
+		start.inertiaLag = true;
+		frame_ = fx::BeginFrame( start );
 		frame_.quad = &quad_;
 		ASSERT_TRUE( stage_.EnsureTargets( frame_ ) );
 		stage_.RunInputStage( frame_ );

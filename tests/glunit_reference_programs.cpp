@@ -1,16 +1,18 @@
-// The faster programs against the texts they replaced. The block search once fetched and
-// raised the picture at each of its twenty cell centres per pixel; it now reads a per-frame
-// table of the cells and shades only the winner. The field blur's taps are read in bilinear
-// pairs. Both are the same picture in exact arithmetic; in float they may differ where a
-// pixel sits within a rounding of a cell or block border, or by a rounding step of a blur.
+// The faster programs against reference programs that compute the same picture the direct
+// way. The reference block search fetches and raises the picture at each of its twenty cell
+// centres per pixel; the effect reads a per-frame table of the cells and shades only the
+// winner. The reference field blur reads each tap on its own; the effect's reads them in
+// bilinear pairs. Both are the same picture in exact arithmetic; in float they may differ
+// where a pixel sits within a rounding of a cell or block border, or by a rounding step of
+// a blur.
 //
 // The faster effect also draws with main programs built for the frame's switch settings,
 // the reference with the general program that decides them per frame.
 //
-// The old texts live in tests/fixtures as they stood. An effect object built on the old
-// block text and run with the old blur, and the effect as it ships, are fed the same frames
-// side by side through the kit's own calls, over a table of parameter sets; the pictures
-// must agree within 1/255 per channel on at least 99.9 % of the pixels.
+// The reference programs live in tests/fixtures. An effect object built on the reference
+// block text and run with the reference blur, and the effect as it ships, are fed the same
+// frames side by side through the kit's own calls, over a table of parameter sets; the
+// pictures must agree within 1/255 per channel on at least 99.9 % of the pixels.
 #include "GlslSources.h"
 #include "effect/VIVI_Dravik.h"
 #include "host/DemoInput.h"
@@ -41,7 +43,8 @@ std::string ReadFixture( const char* name )
 	return text.str();
 }
 
-// The effect as it was: the same parameters, the old block text, the old blur.
+// The effect on the reference programs: the same parameters, the reference block text, the
+// reference blur.
 class ReferenceDravik : public FXBase
 {
 public:
@@ -191,15 +194,15 @@ protected:
 
 TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 {
-	const std::string oldEffect = ReadFixture( "dravik_before_cell_table.glsl" );
-	const std::string oldBlur = ReadFixture( "field_blur_before_pairs.glsl" );
-	ASSERT_NE( oldEffect.find( "void main()" ), std::string::npos );
-	ASSERT_NE( oldBlur.find( "void main()" ), std::string::npos );
+	const std::string referenceEffect = ReadFixture( "reference_dravik_cell_centres.glsl" );
+	const std::string referenceBlur = ReadFixture( "reference_field_blur_single_taps.glsl" );
+	ASSERT_NE( referenceEffect.find( "void main()" ), std::string::npos );
+	ASSERT_NE( referenceBlur.find( "void main()" ), std::string::npos );
 
 	// Two instances that live through every case keep both main programs in the context's
 	// program registry, so the instances of each case compile nothing.
 	VIVI_Dravik fasterKeeper;
-	ReferenceDravik referenceKeeper( oldEffect, oldBlur );
+	ReferenceDravik referenceKeeper( referenceEffect, referenceBlur );
 	ASSERT_EQ( fasterKeeper.InitGL( &viewport_ ), FF_SUCCESS );
 	ASSERT_EQ( referenceKeeper.InitGL( &viewport_ ), FF_SUCCESS );
 
@@ -208,7 +211,7 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 		SCOPED_TRACE( c.what );
 		VIVI_Dravik faster;
 		faster.SetMainVariantSettleFrames( 1 );
-		ReferenceDravik reference( oldEffect, oldBlur );
+		ReferenceDravik reference( referenceEffect, referenceBlur );
 		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
 		Agreement agreement;

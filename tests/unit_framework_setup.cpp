@@ -74,7 +74,7 @@ TEST( FrameworkSetup, GenericInertiaAndStudio3D )
 	struct Case
 	{
 		const char* text;
-		bool genericInertia;
+		bool inertiaLag;
 	};
 	const Case cases[] = {
 		{ "void main() { fragColor = vec4( 1.0 ); }", true },
@@ -85,8 +85,8 @@ TEST( FrameworkSetup, GenericInertiaAndStudio3D )
 	for( const Case& c : cases )
 	{
 		TestEffect effect( {}, c.text, false, 0, 0 );
-		EXPECT_EQ( effect.HasGenericInertia(), c.genericInertia ) << c.text;
-		EXPECT_EQ( effect.GetMainText().rfind( std::string( "#define FX_GENERIC_INERTIA " ) + ( c.genericInertia ? "1" : "0" ), 0 ), 0u );
+		EXPECT_EQ( effect.HasInertiaLag(), c.inertiaLag ) << c.text;
+		EXPECT_EQ( effect.GetMainText().rfind( std::string( "#define FX_INERTIA_LAG " ) + ( c.inertiaLag ? "1" : "0" ), 0 ), 0u );
 	}
 
 	TestEffect studio( {}, "void main() {}", true, 0, 0 );
@@ -119,10 +119,10 @@ TEST( FrameworkSetup, BlockReliefEffect )
 	const std::vector< std::string > own = { "Palette", "Cell", "Height", "Angle", "Gamma", "Box", "Volume_3D", "Mix" };
 	EXPECT_EQ( Names( effect ), Join( Join( own, kMotion ), kAlways ) );
 	EXPECT_TRUE( effect.HasMotionFeature() );
-	EXPECT_TRUE( effect.HasGenericInertia() );
+	EXPECT_TRUE( effect.HasInertiaLag() );
 	EXPECT_FALSE( effect.Wants3D() );
 	EXPECT_EQ( effect.GetDefaultMaterialRow(), 1 );
-	EXPECT_EQ( effect.GetMainText().rfind( "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n", 0 ),
+	EXPECT_EQ( effect.GetMainText().rfind( "#define FX_INERTIA_LAG 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n", 0 ),
 	           0u );
 	EXPECT_TRUE( effect.GetStateText().empty() );
 	EXPECT_TRUE( effect.GetPreText().empty() );

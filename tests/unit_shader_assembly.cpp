@@ -56,12 +56,12 @@ TEST( MainAssembly, OrdersTheFixedTextsAndEditsTheEffect )
 	const std::string effect = "void helper() { vec2 p = i_uv; }\nvoid main() { fragColor = vec4( pow( i_uv.x, 2.0 ) ); }\n"
 	                           "void main() {}\n";
 	fx::AssemblyFlags flags;
-	flags.genericInertia = true;
+	flags.inertiaLag = true;
 	flags.motionReveal = true;
 	const std::string text = fx::AssembleMainText( effect, flags );
 
 	// The flag block comes first and the declarations follow it directly.
-	const std::string expectedStart = "#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n" +
+	const std::string expectedStart = "#define FX_INERTIA_LAG 1\n#define FX_MAKE_3D 0\n#define FX_MOTION_REVEAL 1\n#define FX_BRAND 0\n" +
 	                                  Trimmed( kGlsl_main_declarations ) + "\n";
 	ASSERT_EQ( text.compare( 0, expectedStart.size(), expectedStart ), 0 ) << text.substr( 0, 300 );
 
@@ -92,55 +92,44 @@ TEST( MainAssembly, FlagBlockFollowsTheFlags )
 	fx::AssemblyFlags flags;
 	flags.make3D = true;
 	flags.brand = true;
-	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_GENERIC_INERTIA 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
+	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_INERTIA_LAG 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
 }
 
 // A program built for fixed switches must hold exactly the steps the general program would
-// run for the same uniform values, a value that is not a number included.
+// run for the same frame: BeginFrame's decisions (held against the parameters in
+// unit_begin_frame) and the effect's switch, whose value that is not a number keeps its step.
 TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
 {
 	const float nan = std::numeric_limits< float >::quiet_NaN();
 	struct Case
 	{
 		const char* what;
-		bool genericInertia;
+		bool inertiaActive;
 		bool largeOutput;
-		bool motionFeature;
-		float inertia;
-		float motionMode;
-		float motion;
+		bool motionActive;
 		float switchValue;
 		int inertiaPath;
 		int reveal;
 		bool switchOff;
 	};
 	const Case cases[] = {
-		{ "defaults", true, false, true, 1.0f, 0.0f, 1.0f, 0.0f, 1, 0, true },
-		{ "large output", true, true, true, 1.0f, 0.0f, 1.0f, 0.0f, 2, 0, true },
-		{ "no inertia", true, false, true, 0.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
-		{ "inertia NaN", true, false, true, nan, 0.0f, 1.0f, 0.0f, 0, 0, true },
-		{ "inertia negative", true, true, true, -1.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
-		{ "inertia handled by the effect", false, false, true, 1.0f, 0.0f, 1.0f, 0.0f, 0, 0, true },
-		{ "motion on", true, false, true, 1.0f, 1.0f, 0.5f, 0.0f, 1, 1, true },
-		{ "motion amount at its floor", true, false, true, 1.0f, 1.0f, 0.001f, 0.0f, 1, 0, true },
-		{ "motion NaN", true, false, true, 1.0f, 1.0f, nan, 0.0f, 1, 0, true },
-		{ "motion mode NaN", true, false, true, 1.0f, nan, 1.0f, 0.0f, 1, 0, true },
-		{ "no motion feature", true, false, false, 1.0f, 1.0f, 1.0f, 0.0f, 1, 0, true },
-		{ "switch at its threshold", true, false, true, 1.0f, 0.0f, 1.0f, 0.001f, 1, 0, true },
-		{ "switch on", true, false, true, 1.0f, 0.0f, 1.0f, 0.5f, 1, 0, false },
-		{ "switch NaN", true, false, true, 1.0f, 0.0f, 1.0f, nan, 1, 0, false },
-		{ "switch at minus infinity", true, false, true, 1.0f, 0.0f, 1.0f, -std::numeric_limits< float >::infinity(), 1, 0, true },
+		{ "defaults", true, false, false, 0.0f, 1, 0, true },
+		{ "large output", true, true, false, 0.0f, 2, 0, true },
+		{ "no lag", false, false, false, 0.0f, 0, 0, true },
+		{ "no lag on a large output", false, true, false, 0.0f, 0, 0, true },
+		{ "motion on", true, false, true, 0.0f, 1, 1, true },
+		{ "switch at its threshold", true, false, false, 0.001f, 1, 0, true },
+		{ "switch on", true, false, false, 0.5f, 1, 0, false },
+		{ "switch NaN", true, false, false, nan, 1, 0, false },
+		{ "switch at minus infinity", true, false, false, -std::numeric_limits< float >::infinity(), 1, 0, true },
 	};
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
 		fx::VariantInputs in;
-		in.genericInertia = c.genericInertia;
+		in.inertiaActive = c.inertiaActive;
 		in.largeOutput = c.largeOutput;
-		in.motionFeature = c.motionFeature;
-		in.inertia = c.inertia;
-		in.motionMode = c.motionMode;
-		in.motion = c.motion;
+		in.motionActive = c.motionActive;
 		in.switchCount = 1;
 		in.switchValues[ 0 ] = c.switchValue;
 		in.switchLows[ 0 ] = -std::numeric_limits< float >::infinity();

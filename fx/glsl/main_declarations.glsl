@@ -3,3 +3,5 @@ vec2 fxUV0;
 uniform sampler2D revealField;
 uniform sampler2D inertiaField;
 uniform float fxInertiaPre;
+uniform float fxInertia;
+uniform float fxMotionActive;

@@ -3,31 +3,29 @@
 // steps that the feature flags switch on.
 //
 // A program built for fixed switches (FX_INERTIA_PATH, FX_REVEAL_ON) holds only the steps
-// they run; the general program decides per frame from the uniforms. Both compute the same
+// they run; the general program decides per frame from the uniforms that carry
+// the frame's decisions (fxInertia, fxInertiaPre, fxMotionActive). Both compute the same
 // picture: a constant condition only drops the step that the uniform would have skipped.
 #ifdef FX_INERTIA_PATH
 #define FX_INERTIA_ACTIVE ( FX_INERTIA_PATH != 0 )
 #define FX_INERTIA_FROM_FIELD ( FX_INERTIA_PATH == 2 )
 #else
-#define FX_INERTIA_ACTIVE ( Inertia > 0.0 )
+#define FX_INERTIA_ACTIVE ( fxInertia > 0.0 )
 #define FX_INERTIA_FROM_FIELD ( fxInertiaPre > 0.5 )
 #endif
 #ifdef FX_REVEAL_ON
 #define FX_REVEAL_ACTIVE ( FX_REVEAL_ON != 0 )
 #else
-#define FX_REVEAL_ACTIVE ( Motion_Mode > 0.5 && Motion > 0.001 )
+#define FX_REVEAL_ACTIVE ( fxMotionActive > 0.5 )
 #endif
 void main()
 {
 	vec2 uv0 = i_uv / maxUV;
 	fxUV = i_uv;
 	fxUV0 = i_uv;
-#if FX_GENERIC_INERTIA
+#if FX_INERTIA_LAG
 	if( FX_INERTIA_ACTIVE )
 	{
-		// The control's own range: a host value of infinity times a displacement of zero
-		// would make every coordinate NaN, and beyond 2 the lag only tears the picture apart.
-		float inertiaAmount = min( Inertia, 2.0 );
 		vec2 Dm;
 		if( FX_INERTIA_FROM_FIELD )
 		{
@@ -54,7 +52,9 @@ void main()
 			Dm *= 0.02 / dl;
 		// No micro-jitter at rest.
 		Dm *= smoothstep( 0.0015, 0.005, dl );
-		fxUV = i_uv - Dm * inertiaAmount * maxUV;
+		// fxInertia is Inertia within its control's range: a host value of infinity times a
+		// displacement of zero would make every coordinate NaN.
+		fxUV = i_uv - Dm * fxInertia * maxUV;
 	}
 #endif
 	fxMainOrv();

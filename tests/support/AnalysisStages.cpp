@@ -37,6 +37,7 @@ bool AnalysisStages::EnsureTargets( pass::FrameContext& frame )
 		if( !step->EnsureTargets( frame ) )
 			return false;
 	}
+	past_ = fx::PastOf( frame );
 	return true;
 }
 
@@ -58,6 +59,7 @@ void AnalysisStages::Clean()
 		step->Clean();
 	for( pass::Subsystem* step : fieldSteps_ )
 		step->Clean();
+	past_ = fx::FramePast();
 }
 
 Texels ReadTexture( GLuint texture )
@@ -81,35 +83,20 @@ float TexelAt( const Texels& texels, int width, int x, int y, int channel )
 	return texels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 + size_t( channel ) ];
 }
 
-host::HeadlessGLContext* AnalysisFixture::context_ = nullptr;
-std::string AnalysisFixture::contextError_;
+bool AnalysisFixture::entryPointsLoaded_ = false;
 
 void AnalysisFixture::SetUpTestSuite()
 {
-	context_ = new host::HeadlessGLContext;
-	if( !context_->Create( &contextError_ ) || !platform::LoadGLEntryPoints() )
-	{
-		if( contextError_.empty() )
-			contextError_ = "cannot load the GL entry points";
-		delete context_;
-		context_ = nullptr;
-	}
-}
-
-void AnalysisFixture::TearDownTestSuite()
-{
-	delete context_;
-	context_ = nullptr;
+	GLContextTest::SetUpTestSuite();
+	entryPointsLoaded_ = MakeSuiteContextCurrent() && platform::LoadGLEntryPoints();
 }
 
 void AnalysisFixture::SetUp()
 {
-	ASSERT_NE( context_, nullptr ) << contextError_;
-	ASSERT_TRUE( context_->MakeCurrent() );
-	while( glGetError() != GL_NO_ERROR )
-	{
-	}
-	censusBefore_ = host::GLObjectCensus::Take();
+	GLContextTest::SetUp();
+	if( HasFatalFailure() )
+		return;
+	ASSERT_TRUE( entryPointsLoaded_ ) << "cannot load the GL entry points";
 	ASSERT_TRUE( quad_.Initialise() );
 	std::string failed;
 	ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true }, &failed ) ) << failed;
@@ -117,14 +104,13 @@ void AnalysisFixture::SetUp()
 
 void AnalysisFixture::TearDown()
 {
-	if( !context_ )
-		return;
-	stage_.Clean();
-	quad_.Release();
-	input_.Release();
-	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "a GL error is left pending";
-	const host::GLObjectCensus after = host::GLObjectCensus::Take();
-	EXPECT_EQ( after, censusBefore_ ) << "before: " << censusBefore_.Describe() << "\nafter:  " << after.Describe();
+	if( MakeSuiteContextCurrent() )
+	{
+		stage_.Clean();
+		quad_.Release();
+		input_.Release();
+	}
+	GLContextTest::TearDown();
 }
 
 void AnalysisFixture::SetInput( int width, int height, const std::vector< uint8_t >& texels )

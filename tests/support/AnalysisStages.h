@@ -12,10 +12,10 @@
 #include "fields/MaskField.h"
 #include "fields/MotionField.h"
 #include "fields/Reveal.h"
-#include "host/GLObjectCensus.h"
-#include "host/HeadlessGLContext.h"
+#include "fx/BeginFrame.h"
 #include "host/InputTexture.h"
 #include "pass/Subsystem.h"
+#include "support/PluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +30,14 @@ class AnalysisStages
 public:
 	// Builds what the instantiation builds for `features`; false names the failed pass.
 	bool BuildPrograms( const pass::StageFeatures& features, std::string* failed = nullptr );
-	// Every stage's targets; false when the frame cannot go on.
+	// Every stage's targets; false when the frame cannot go on. A frame that can go on is
+	// the one the next BeginFrame looks back on (Past()).
 	bool EnsureTargets( pass::FrameContext& frame );
 	void RunInputStage( pass::FrameContext& frame );
 	void RunFieldStage( pass::FrameContext& frame );
 	void Clean();
 
-	float PreviousTimeStep() const { return physics_.PreviousTimeStep(); }
+	const fx::FramePast& Past() const { return past_; }
 	const fields::InputStabiliser& Stabiliser() const { return stabiliser_; }
 	const fields::MaskField& Mask() const { return mask_; }
 	const fields::MotionField& Motion() const { return motion_; }
@@ -51,6 +52,7 @@ private:
 	fields::MotionField motion_;
 	fields::BodyFlow flow_;
 	fields::BodyPhysics physics_;
+	fx::FramePast past_;
 	pass::Subsystem* const inputSteps_[ 2 ] = { &stabiliser_, &reveal_ };
 	pass::Subsystem* const fieldSteps_[ 4 ] = { &mask_, &motion_, &flow_, &physics_ };
 };
@@ -61,11 +63,11 @@ using Texels = std::vector< float >; // RGBA, rows bottom-up
 Texels ReadTexture( GLuint texture );
 float TexelAt( const Texels& texels, int width, int x, int y, int channel );
 
-class AnalysisFixture : public ::testing::Test
+class AnalysisFixture : public GLContextTest
 {
 protected:
+	// The suite's context, with the plugin code's GL entry points loaded in this process.
 	static void SetUpTestSuite();
-	static void TearDownTestSuite();
 	// Context current, census taken, quad made, the programs of every feature built.
 	void SetUp() override;
 	// Stages cleaned, quad and input released; no GL error and no object of ours left.
@@ -80,8 +82,6 @@ protected:
 	host::InputTexture input_;
 
 private:
-	static host::HeadlessGLContext* context_;
-	static std::string contextError_;
-	host::GLObjectCensus censusBefore_;
+	static bool entryPointsLoaded_;
 };
 } // namespace support

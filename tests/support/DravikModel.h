@@ -1,7 +1,7 @@
 // A CPU model of the block-relief effect's output, pixel for pixel, to compare the plugin's
 // read-back with. It follows the effect's program (effect/glsl/dravik.glsl) and the library
 // functions it calls, inside the framework's main wrapper as a test frame sets it up:
-//  - a still picture: the generic inertia displacement is zero, so the effect reads the
+//  - a still picture: the inertial lag is zero, so the effect reads the
 //    undisplaced coordinate (plus its own wave);
 //  - no motion reveal ("Motion_Mode" off) and no 3D step (this effect has none);
 //  - "Volume_3D" at 0.001 or below, where the library's relief returns the colour

@@ -1,4 +1,4 @@
-// The start of a frame: everything the frame derives once from the host's call, the
+// BeginFrame: everything the frame derives once from the host's call, the
 // instance's viewport and the parameters, before any pass runs. Pure: the frame driver reads
 // the GL state it needs and hands it in, so the rules can be checked without a context.
 #pragma once
@@ -8,7 +8,16 @@
 
 namespace fx
 {
-struct FrameStart
+// What BeginFrame carries over from the frame before it: the host time, the field size
+// and the physics step. A new or cleaned instance starts from nothing.
+struct FramePast
+{
+	double hostTime = -1.0;
+	pass::Size field;
+	float timeStep = 1.0f / 60.0f;
+};
+
+struct FrameInputs
 {
 	GLint hostViewport[ 4 ] = {};
 	GLuint hostFramebuffer = 0;
@@ -17,14 +26,16 @@ struct FrameStart
 	unsigned int viewportHeight = 0;
 	FFGLTextureStruct input = {};
 	double hostTime = 0.0;
-	float previousTimeStep = 1.0f / 60.0f;
+	FramePast before;
 	pass::FrameSettings settings;
-	bool genericInertia = false;
+	bool inertiaLag = false;
 	// The declared defaults, which a NaN key or sensitivity reads as.
 	pass::FrameSettings defaults;
 };
 
-pass::FrameContext MakeFrameContext( const FrameStart& start );
+pass::FrameContext BeginFrame( const FrameInputs& start );
+// What the next BeginFrame carries over from `frame`.
+FramePast PastOf( const pass::FrameContext& frame );
 
 // The motion histories' per-frame factor: Motion_Decay (0..0.999, NaN 0) raised to 60 x the
 // physics step of the previous frame.

@@ -1,7 +1,7 @@
 // What a frame derives once before its passes: the framework parameters read through their
 // one table, the sizes, the visible fraction of the input and the main target wanted.
 #include "ffgl/FFGLQuickEffect.h"
-#include "fx/FrameStart.h"
+#include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
 #include "fx/MainOutput.h"
 
@@ -23,6 +23,21 @@ public:
 	}
 	FFResult Render( ProcessOpenGLStruct* ) override { return FF_SUCCESS; }
 };
+
+// What a host hands BeginFrame for a viewport of width x height, the input filling it
+// unless the case says otherwise, the framework's parameters at their defaults.
+fx::FrameInputs InputsAt( int width, int height )
+{
+	fx::FrameInputs start;
+	start.hostViewport[ 2 ] = width;
+	start.hostViewport[ 3 ] = height;
+	start.viewportWidth = unsigned( width );
+	start.viewportHeight = unsigned( height );
+	start.input = { unsigned( width ), unsigned( height ), unsigned( width ), unsigned( height ), 1 };
+	start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
+	start.defaults = start.settings;
+	return start;
+}
 
 TEST( FrameworkParams, DeclaredInOrderWithTheirDefaultsAndReadBack )
 {
@@ -68,7 +83,7 @@ TEST( FrameworkParams, MissingParametersReadTheirFallbacks )
 	EXPECT_EQ( fx::FrameworkParamDefault( "Scope", 0 ), 1.0f );
 }
 
-TEST( FrameStart, SizesInputFractionAndDerivedSettings )
+TEST( BeginFrame, SizesInputFractionAndDerivedSettings )
 {
 	const float kNaN = std::numeric_limits< float >::quiet_NaN();
 	struct Case
@@ -96,18 +111,12 @@ TEST( FrameStart, SizesInputFractionAndDerivedSettings )
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
-		fx::FrameStart start;
-		start.hostViewport[ 2 ] = c.width;
-		start.hostViewport[ 3 ] = c.height;
-		start.viewportWidth = unsigned( c.width );
-		start.viewportHeight = unsigned( c.height );
+		fx::FrameInputs start = InputsAt( c.width, c.height );
 		start.input = c.input;
-		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		start.settings.renderScale = c.renderScale;
 		start.settings.lumaKey = c.lumaKey;
-		start.genericInertia = true;
-		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
-		const pass::FrameContext frame = fx::MakeFrameContext( start );
+		start.inertiaLag = true;
+		const pass::FrameContext frame = fx::BeginFrame( start );
 		EXPECT_FLOAT_EQ( frame.renderScale, c.expectScale );
 		EXPECT_EQ( frame.working, c.working );
 		EXPECT_EQ( frame.field, c.field );
@@ -123,7 +132,7 @@ TEST( FrameStart, SizesInputFractionAndDerivedSettings )
 // Input records a confused host sends. Each reads as the whole allocation being the picture
 // (or, with no allocation reported, the visible size being the whole texture): no maxUV of 0
 // for the programs to divide by, none above 1 to read past the texture.
-TEST( FrameStart, AnInputRecordThatMakesNoSenseReadsAsTheWholeAllocation )
+TEST( BeginFrame, AnInputRecordThatMakesNoSenseReadsAsTheWholeAllocation )
 {
 	struct Case
 	{
@@ -146,18 +155,78 @@ TEST( FrameStart, AnInputRecordThatMakesNoSenseReadsAsTheWholeAllocation )
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
-		fx::FrameStart start;
-		start.hostViewport[ 2 ] = 160;
-		start.hostViewport[ 3 ] = 90;
-		start.viewportWidth = 160;
-		start.viewportHeight = 90;
+		fx::FrameInputs start = InputsAt( 160, 90 );
 		start.input = c.input;
-		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
-		const pass::FrameContext frame = fx::MakeFrameContext( start );
+		const pass::FrameContext frame = fx::BeginFrame( start );
 		EXPECT_EQ( frame.inputVisible, c.visible );
 		EXPECT_EQ( frame.inputAllocated, c.allocated );
 		EXPECT_FLOAT_EQ( frame.maxUV[ 0 ], c.maxU );
 		EXPECT_FLOAT_EQ( frame.maxUV[ 1 ], c.maxV );
+	}
+}
+
+// The rules several stages and the main program's variants read, decided once: the motion
+// detection, the inertial lag and its amount, and the physics step (a first frame, a new
+// field size or a clock that stood still starts it at 1/60 s; otherwise the host-time
+// difference within 1/240 .. 1/15 s).
+TEST( BeginFrame, DecidesMotionInertiaAndTheTimeStepOnce )
+{
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	const float kInfinity = std::numeric_limits< float >::infinity();
+	const pass::Size kField{ 480, 270 };
+	struct Case
+	{
+		const char* what;
+		bool motionParams;
+		float motionMode;
+		float motion;
+		bool lag;
+		float inertia;
+		fx::FramePast before;
+		double hostTime;
+		bool motionActive;
+		float expectInertia;
+		bool inertiaActive;
+		float timeStep;
+	};
+	const Case cases[] = {
+		{ "defaults", true, 0.0f, 1.0f, true, 1.0f, { 9.98, kField, 1.0f / 60.0f }, 10.0, false, 1.0f, true, 0.02f },
+		{ "motion on", true, 1.0f, 0.5f, true, 1.0f, {}, 10.0, true, 1.0f, true, 1.0f / 60.0f },
+		{ "motion at its floor", true, 1.0f, 0.001f, true, 1.0f, {}, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+		{ "motion NaN", true, 1.0f, kNaN, true, 1.0f, {}, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+		{ "motion mode NaN", true, kNaN, 1.0f, true, 1.0f, {}, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+		{ "no motion controls", false, 1.0f, 1.0f, true, 1.0f, {}, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+		{ "no inertia", true, 0.0f, 1.0f, true, 0.0f, {}, 10.0, false, 0.0f, false, 1.0f / 60.0f },
+		{ "inertia NaN", true, 0.0f, 1.0f, true, kNaN, {}, 10.0, false, 0.0f, false, 1.0f / 60.0f },
+		{ "inertia negative", true, 0.0f, 1.0f, true, -1.0f, {}, 10.0, false, 0.0f, false, 1.0f / 60.0f },
+		{ "inertia infinite", true, 0.0f, 1.0f, true, kInfinity, {}, 10.0, false, 2.0f, true, 1.0f / 60.0f },
+		{ "inertia handled by the effect", true, 0.0f, 1.0f, false, 1.0f, {}, 10.0, false, 1.0f, false, 1.0f / 60.0f },
+		{ "a stall", true, 0.0f, 1.0f, true, 1.0f, { 9.0, kField, 0.02f }, 10.0, false, 1.0f, true, 1.0f / 15.0f },
+		{ "a burst", true, 0.0f, 1.0f, true, 1.0f, { 9.999, kField, 0.02f }, 10.0, false, 1.0f, true, 1.0f / 240.0f },
+		{ "the clock went back", true, 0.0f, 1.0f, true, 1.0f, { 10.5, kField, 0.02f }, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+		{ "a new field size", true, 0.0f, 1.0f, true, 1.0f, { 9.98, { 480, 360 }, 0.02f }, 10.0, false, 1.0f, true, 1.0f / 60.0f },
+	};
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		fx::FrameInputs start = InputsAt( 1280, 720 );
+		start.hostTime = c.hostTime;
+		start.before = c.before;
+		start.settings.motionParams = c.motionParams;
+		start.settings.motionMode = c.motionMode;
+		start.settings.motion = c.motion;
+		start.settings.inertia = c.inertia;
+		start.inertiaLag = c.lag;
+		const pass::FrameContext frame = fx::BeginFrame( start );
+		EXPECT_EQ( frame.motionActive, c.motionActive );
+		EXPECT_FLOAT_EQ( frame.inertia, c.expectInertia );
+		EXPECT_EQ( frame.inertiaActive, c.inertiaActive );
+		EXPECT_FLOAT_EQ( frame.timeStep, c.timeStep );
+		EXPECT_FLOAT_EQ( frame.previousTimeStep, c.before.timeStep );
+		const fx::FramePast past = fx::PastOf( frame );
+		EXPECT_EQ( past.hostTime, c.hostTime );
+		EXPECT_EQ( past.field, kField );
+		EXPECT_FLOAT_EQ( past.timeStep, c.timeStep );
 	}
 }
 

@@ -1,4 +1,4 @@
-#include "fx/FrameStart.h"
+#include "fx/BeginFrame.h"
 
 #include "fields/FieldSize.h"
 #include "fields/MaskField.h"
@@ -51,7 +51,7 @@ float MotionDecayFactor( float motionDecay, float previousTimeStep )
 	return std::pow( base, exponent );
 }
 
-pass::FrameContext MakeFrameContext( const FrameStart& start )
+pass::FrameContext BeginFrame( const FrameInputs& start )
 {
 	pass::FrameContext frame;
 	for( int i = 0; i < 4; ++i )
@@ -68,8 +68,8 @@ pass::FrameContext MakeFrameContext( const FrameStart& start )
 	frame.field = fields::ComputeFieldSize( start.viewportWidth, start.viewportHeight );
 	frame.fieldTexel[ 0 ] = 1.0f / static_cast< float >( frame.field.width );
 	frame.fieldTexel[ 1 ] = 1.0f / static_cast< float >( std::max( 1, frame.field.height ) );
-	frame.genericInertia = start.genericInertia;
-	frame.largeOutput = start.genericInertia && static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
+	frame.inertiaLag = start.inertiaLag;
+	frame.largeOutput = start.inertiaLag && static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
 
 	frame.hostInput = start.input.Handle;
 	const InputAxis across = ReadInputAxis( start.input.Width, start.input.HardwareWidth );
@@ -80,13 +80,26 @@ pass::FrameContext MakeFrameContext( const FrameStart& start )
 	frame.maxUV[ 1 ] = up.maxUV;
 
 	frame.hostTime = start.hostTime;
-	frame.previousTimeStep = start.previousTimeStep;
+	frame.previousTimeStep = start.before.timeStep;
+	// The field targets start afresh at a new size, and the physics clock with them.
+	const double lastTime = frame.field == start.before.field ? start.before.hostTime : -1.0;
+	frame.timeStep = fields::PhysicsTimeStep( lastTime, start.hostTime );
 	frame.maskMode = fields::MaskField::MaskMode( start.settings.maskSource, start.settings.scope );
-	frame.blendFloor = fields::MaskField::BlendFloor( start.settings.edgeSmooth, start.previousTimeStep );
+	frame.blendFloor = fields::MaskField::BlendFloor( start.settings.edgeSmooth, frame.previousTimeStep );
 	frame.lumaKey = pass::ClampedOr( start.settings.lumaKey, -1.0f, 2.0f, start.defaults.lumaKey );
 	frame.motionSens = pass::ClampedOr( start.settings.motionSens, 0.0f, 1.0f, start.defaults.motionSens );
-	frame.motionDecay = MotionDecayFactor( start.settings.motionDecay, start.previousTimeStep );
+	frame.motionDecay = MotionDecayFactor( start.settings.motionDecay, frame.previousTimeStep );
 	frame.motionActive = start.settings.motionParams && start.settings.motionMode > 0.5f && start.settings.motion > 0.001f;
+	// The spring's drive is 3 x Inertia x acceleration: past the parameter's range a host
+	// value could push the spring velocity beyond what a half float holds, and beyond 2 the
+	// lag only tears the picture apart. A value that is not a number reads as 0.
+	frame.inertia = pass::ClampedOr( start.settings.inertia, 0.0f, 2.0f, 0.0f );
+	frame.inertiaActive = frame.inertiaLag && frame.inertia > 0.0f;
 	return frame;
+}
+
+FramePast PastOf( const pass::FrameContext& frame )
+{
+	return FramePast{ frame.hostTime, frame.field, frame.timeStep };
 }
 } // namespace fx
