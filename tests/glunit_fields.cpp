@@ -1,6 +1,7 @@
 // The analysis passes driven directly, in a headless GL 4.1 core context: the mask field,
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
+#include "GlslSources.h"
 #include "fields/FieldSize.h"
 #include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
@@ -859,6 +860,65 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 			EXPECT_NEAR( gpu.swings[ k + 1 ] / gpu.swings[ k ], model.swings[ k + 1 ] / model.swings[ k ], 0.02f ) << "swing " << k + 1;
 	}
 }
+// The flow solve on a window of uniform gradients whose remainder implies `texelsPerFrame`
+// texels a frame at 60 frames a second, at the 480-wide field: a window places up to about
+// three texels a frame, so a remainder beyond four comes out bounded at four and not
+// trusted, while one within reach comes out whole and trusted.
+TEST_F( FieldsTest, FlowSolveBoundsARemainderBeyondItsReach )
+{
+	struct Case
+	{
+		float texelsPerFrame;
+		float expectTexelsPerFrame;
+		float lowestTrust;
+		float highestTrust;
+	};
+	const Case cases[] = {
+		{ 2.0f, 2.0f, 0.9f, 1.0f },
+		{ 10.0f, 4.0f, 0.0f, 0.05f },
+	};
+	const float dt = 1.0f / 60.0f;
+	const float texel = 1.0f / 480.0f;
+	// 10 per uv across: enough structure for the window to trust its own answer.
+	const float gradientX = 10.0f;
+	pass::ProgramSlot solve( "flow solve", kGlsl_quad_vertex, kGlsl_flow_solve );
+	ASSERT_TRUE( solve.Build() );
+	ffglex::FFGLFBO gradient;
+	ffglex::FFGLFBO flow;
+	ASSERT_TRUE( gradient.Create( 16, 16, GL_RGBA32F, {}, "test gradient" ) );
+	ASSERT_TRUE( flow.Create( 16, 16, GL_RGBA32F, {}, "test flow" ) );
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.texelsPerFrame );
+		// The regularised solve answers -gt / ( gx ( 1 + 0.02 ) ) texels per second for a
+		// gradient of gx per texel.
+		const float perTexel = gradientX * texel;
+		const float temporal = -c.texelsPerFrame / dt * perTexel * 1.02f;
+		const float value[ 4 ] = { gradientX, 0.0f, temporal, 1.0f };
+		GLint previous = 0;
+		glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &previous );
+		glBindFramebuffer( GL_DRAW_FRAMEBUFFER, gradient.GetFramebuffer().GetGLID() );
+		glClearBufferfv( GL_COLOR, 0, value );
+		glBindFramebuffer( GL_DRAW_FRAMEBUFFER, static_cast< GLuint >( previous ) );
+		pass::DrawPass( flow, solve, quad_, { { "gradTex", gradient.GetTextureHandle(), 0 }, { "priorTex", gradient.GetTextureHandle(), 1 } },
+		                [&]( ffglex::FFGLShader& program )
+		                {
+			                program.Set( "texel", texel, texel );
+			                program.Set( "dt", dt );
+			                program.Set( "usePrior", 0.0f );
+			                program.Set( "finest", 1.0f );
+		                } );
+		const Texels result = support::ReadTexture( flow.GetTextureHandle() );
+		EXPECT_NEAR( At( result, 16, 8, 8, 0 ) * dt / texel, c.expectTexelsPerFrame, 0.02f ) << "texels a frame";
+		EXPECT_NEAR( At( result, 16, 8, 8, 1 ), 0.0f, 1e-4f );
+		EXPECT_GE( At( result, 16, 8, 8, 2 ), c.lowestTrust );
+		EXPECT_LE( At( result, 16, 8, 8, 2 ), c.highestTrust );
+	}
+	solve.Release();
+	gradient.Release();
+	flow.Release();
+}
+
 TEST_F( FieldsTest, BodyVelocityFollowsADiscAtAnySpeedInAnyDirection )
 {
 	// A field of 480 x 240, so that a disc of radius 14 texels crossing ten texels a frame

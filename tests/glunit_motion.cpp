@@ -41,6 +41,9 @@ struct MotionSettings
 	float sens = 0.6f;
 	float decay = 0.92f;
 	double timeStep = 1.0 / 60.0;
+	// 0: the stabilised copy is the input itself, and the stabilisation runs only while
+	// motion detection is active.
+	float edgeSmooth = 0.0f;
 };
 
 class MotionTest : public support::AnalysisFixture
@@ -84,7 +87,7 @@ protected:
 		const fx::FrameworkParamSet set{ true, false, 0 };
 		start.settings = fx::DefaultFrameworkSettings( set );
 		start.defaults = start.settings;
-		start.settings.edgeSmooth = 0.0f;
+		start.settings.edgeSmooth = motion.edgeSmooth;
 		start.settings.motionMode = motion.mode;
 		start.settings.motion = motion.motion;
 		start.settings.motionSens = motion.sens;
@@ -187,6 +190,43 @@ TEST_F( MotionTest, TrailsFadeByTheDecayPerSixtiethOfASecond )
 		}
 		stage_.Clean();
 		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
+	}
+}
+
+// Motion detection off and on again while the stabilisation goes on (Edge_Smooth above 0),
+// so only the switch itself tells the reveal that its history belongs to another moment:
+// for the two frames of its warm-up it shows nothing, however much the picture changes.
+TEST_F( MotionTest, MotionSwitchedOnAgainWarmsTheRevealUpFirst )
+{
+	MotionSettings on;
+	on.edgeSmooth = 0.5f;
+	MotionSettings off = on;
+	off.mode = 0.0f;
+	for( int i = 0; i < 3; ++i )
+		Frame( on ); // a still picture: warm, nothing revealed
+	for( int i = 0; i < 2; ++i )
+		Frame( off );
+	ASSERT_TRUE( frame_.analysis.stabiliseRan ) << "the stabilisation goes on without motion detection";
+	std::vector< std::pair< int, int > > block;
+	for( int y = 12; y < 20; ++y )
+		for( int x = 28; x < 36; ++x )
+			block.emplace_back( x, y );
+	for( int active = 1; active <= 3; ++active )
+	{
+		SCOPED_TRACE( testing::Message() << "active frame " << active );
+		SetGrey( kInputWidth, kInputHeight, 100, block, active % 2 ? 220 : 20 );
+		Frame( on );
+		ASSERT_TRUE( stage_.RevealField().RanThisFrame() );
+		const Texels reveal = RevealField();
+		if( active <= 2 )
+		{
+			EXPECT_NEAR( At( reveal, kInputWidth, 32, 16, 0 ), 0.0f, kByteTolerance ) << "revealed during the warm-up";
+			EXPECT_NEAR( At( reveal, kInputWidth, 32, 16, 1 ), 0.0f, kByteTolerance ) << "raw motion during the warm-up";
+		}
+		else
+		{
+			EXPECT_NEAR( At( reveal, kInputWidth, 32, 16, 1 ), 1.0f, kByteTolerance ) << "the change shows once warm";
+		}
 	}
 }
 

@@ -240,6 +240,9 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		{ "Inertia 0, moving", { { kInertia, 0.0f } }, true },
 		{ "Motion, Volume_3D 1, moving", { { kMotionMode, 1.0f }, { kVolume3D, 1.0f } }, true },
 		{ "Volume_3D 0.001, Motion 0.0005", { { kVolume3D, 0.001f }, { kMotionMode, 1.0f }, { kMotion, 0.0005f } }, true },
+		// Just above the relief's switch: the general program draws a relief that changes
+		// pixels, so a variant that left it out here would show.
+		{ "Volume_3D 0.005", { { kVolume3D, 0.005f } }, true },
 		// The search reading two, three (the defaults above) or four samples' heights at once.
 		{ "Height 1, Angle 90: two samples a read", { { kHeight, 1.0f }, { kAngle, 90.0f } }, true },
 		{ "Height 0.5, Angle 170: four", { { kHeight, 0.5f }, { kAngle, 170.0f } }, true },
