@@ -1,36 +1,10 @@
 #include "fx/FXBase.h"
 
 #include "fx/BeginFrame.h"
-#include "fx/PassTiming.h"
 
 #include <algorithm>
 
-namespace
-{
-const int kNoSegment = -1;
-} // namespace
-
-FXBase::FXBase()
-{
-	// The stages in the frame's order. An effect's own stages go in right before the main
-	// pass (AddMainStage).
-	const StageRow rows[] = {
-		{ &stabiliser_, fx::kSegmentStab, nullptr },
-		{ &reveal_, kNoSegment, nullptr },
-		{ &mask_, fx::kSegmentFields, nullptr },
-		{ &motion_, kNoSegment, nullptr },
-		{ &flow_, kNoSegment, nullptr },
-		{ &physics_, kNoSegment, &FXBase::AfterAnalysis },
-		{ &echo_, fx::kSegmentHistory, nullptr },
-		{ &pre_, fx::kSegmentPre, nullptr },
-		{ &state_, fx::kSegmentState, nullptr },
-		{ &mainPass_, fx::kSegmentMain, nullptr },
-		{ &debris_, fx::kSegmentDebris, nullptr },
-		{ &output_, fx::kSegmentBlit, nullptr },
-	};
-	for( const StageRow& row : rows )
-		stages_[ stageCount_++ ] = row;
-}
+FXBase::FXBase() = default;
 
 FXBase::~FXBase() = default;
 

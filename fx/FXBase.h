@@ -18,6 +18,7 @@
 #include "fx/MainOutput.h"
 #include "fx/MainPass.h"
 #include "fx/MemorySizes.h"
+#include "fx/PassTiming.h"
 #include "fx/PerfLog.h"
 #include "fx/PrePass.h"
 #include "fx/StateMemory.h"
@@ -161,17 +162,41 @@ private:
 	debris::Debris debris_;
 	fx::MainOutput output_;
 
-	// One row of the frame: its stage, the timing segment that opens before it runs (-1:
-	// none), and the hook the frame reaches after it.
+	// One row of the frame: its stage, the timing segment that opens before it runs, and
+	// the hook the frame reaches after it.
 	struct StageRow
 	{
 		pass::Subsystem* stage;
 		int segment;
 		void ( FXBase::*after )();
 	};
+	static const int kNoSegment = -1;
 	static const int kMaxStages = 16;
-	StageRow stages_[ kMaxStages ] = {};
-	int stageCount_ = 0;
+	// The stages in the frame's order: Init, the frame and Clean run down this table. An
+	// effect's own stages go in right before the main pass (AddMainStage).
+	StageRow stages_[ kMaxStages ] = {
+		{ &stabiliser_, fx::kSegmentStab, nullptr },
+		{ &reveal_, kNoSegment, nullptr },
+		{ &mask_, fx::kSegmentFields, nullptr },
+		{ &motion_, kNoSegment, nullptr },
+		{ &flow_, kNoSegment, nullptr },
+		{ &physics_, kNoSegment, &FXBase::AfterAnalysis },
+		{ &echo_, fx::kSegmentHistory, nullptr },
+		{ &pre_, fx::kSegmentPre, nullptr },
+		{ &state_, fx::kSegmentState, nullptr },
+		{ &mainPass_, fx::kSegmentMain, nullptr },
+		{ &debris_, fx::kSegmentDebris, nullptr },
+		{ &output_, fx::kSegmentBlit, nullptr },
+	};
+	int stageCount_ = RowCount( stages_ );
+
+	static int RowCount( const StageRow* rows )
+	{
+		int count = 0;
+		while( count < kMaxStages && rows[ count ].stage )
+			++count;
+		return count;
+	}
 
 	// The performance log's share of this instance (pass timing is process-wide).
 	fx::PerfLog perfLog_;
