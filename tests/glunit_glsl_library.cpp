@@ -11,7 +11,7 @@
 // above single-precision rounding of these few operations.
 #include "effect/VIVI_Dravik.h"
 #include "fx/ShaderAssembly.h"
-#include "host/HeadlessGLContext.h"
+#include "support/PluginFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -146,15 +146,19 @@ GLuint CompileStage( GLenum stage, const std::string& text, std::string* log )
 	return 0;
 }
 
-class GlslLibraryTest : public ::testing::Test
+class GlslLibraryTest : public support::GLContextTest
 {
 protected:
+	// The suite's context with the probes' inputs, made once.
 	static void SetUpTestSuite()
 	{
-		context_ = new host::HeadlessGLContext();
-		if( !context_->Create( &contextError_ ) )
+		GLContextTest::SetUpTestSuite();
+		if( !MakeSuiteContextCurrent() )
 			return;
 		glGenVertexArrays( 1, &vertexArray_ );
+		// Bound once, so that it exists (for the census of every test) before any test.
+		glBindVertexArray( vertexArray_ );
+		glBindVertexArray( 0 );
 		std::vector< float > input( &kInputTexels[ 0 ][ 0 ], &kInputTexels[ 0 ][ 0 ] + 8 * 4 );
 		inputTexture_ = MakeTexture( 8, 1, input );
 		// A field with a sharp step in its blurs down the middle (x = 0.5) and luma rising
@@ -180,31 +184,14 @@ protected:
 
 	static void TearDownTestSuite()
 	{
-		if( context_ && context_->IsValid() )
+		if( MakeSuiteContextCurrent() )
 		{
 			GLuint textures[] = { inputTexture_, steppedField_, uniformField_, stateTexture_, preTexture_ };
 			glDeleteTextures( 5, textures );
 			glDeleteVertexArrays( 1, &vertexArray_ );
 			EXPECT_EQ( glGetError(), static_cast< GLenum >( GL_NO_ERROR ) );
 		}
-		delete context_;
-		context_ = nullptr;
-	}
-
-	void SetUp() override
-	{
-		ASSERT_TRUE( context_ && context_->IsValid() ) << contextError_;
-		while( glGetError() != GL_NO_ERROR )
-		{
-		}
-	}
-
-	void TearDown() override
-	{
-		if( context_ && context_->IsValid() )
-		{
-			EXPECT_EQ( glGetError(), static_cast< GLenum >( GL_NO_ERROR ) );
-		}
+		GLContextTest::TearDownTestSuite();
 	}
 
 	static std::vector< float > CellTexels( float id )
@@ -360,8 +347,6 @@ protected:
 		return texels;
 	}
 
-	static host::HeadlessGLContext* context_;
-	static std::string contextError_;
 	static GLuint vertexArray_;
 	static GLuint inputTexture_;
 	static GLuint steppedField_;
@@ -370,8 +355,6 @@ protected:
 	static GLuint preTexture_;
 };
 
-host::HeadlessGLContext* GlslLibraryTest::context_ = nullptr;
-std::string GlslLibraryTest::contextError_;
 GLuint GlslLibraryTest::vertexArray_ = 0;
 GLuint GlslLibraryTest::inputTexture_ = 0;
 GLuint GlslLibraryTest::steppedField_ = 0;
