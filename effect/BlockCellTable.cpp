@@ -1,6 +1,7 @@
 #include "effect/BlockCellTable.h"
 
 #include "GlslSources.h"
+#include "pass/InputRead.h"
 #include "pass/PassDraw.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ pass::Size CellTableCapacity( float aspect )
 }
 
 BlockCellTable::BlockCellTable()
-	: program_( "cells", kGlsl_quad_vertex, kGlsl_dravik_cells ), quadProgram_( "cell quads", kGlsl_quad_vertex, kGlsl_dravik_cell_quads )
+	: program_( "cells", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_dravik_cells ) ), quadProgram_( "cell quads", kGlsl_quad_vertex, kGlsl_dravik_cell_quads )
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "GlslSources.h"
 #include "pass/HostValue.h"
+#include "pass/InputRead.h"
 #include "pass/PassDraw.h"
 
 #include <algorithm>
@@ -20,10 +21,10 @@ int SideOf( int allocated )
 } // namespace
 
 InputStabiliser::InputStabiliser()
-	: program_( "stabilise", kGlsl_quad_vertex, kGlsl_field_stabilise ), texelProgram_( "stabilise", nullptr, nullptr )
+	: program_( "stabilise", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_field_stabilise ) ), texelProgram_( "stabilise", nullptr, nullptr )
 {
 	// The define goes right after the text's first line, its #version.
-	const std::string text = kGlsl_field_stabilise;
+	const std::string text = pass::WithInputRead( kGlsl_field_stabilise );
 	const size_t firstBreak = text.find( '\n' );
 	texelText_ = firstBreak == std::string::npos
 	                 ? text

@@ -2,6 +2,7 @@
 
 #include "GlslSources.h"
 #include "pass/HostValue.h"
+#include "pass/InputRead.h"
 #include "pass/PassDraw.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ const float kEdgeSmoothOff = 0.001f;
 } // namespace
 
 MaskField::MaskField() :
-	maskProgram_( "mask", kGlsl_quad_vertex, kGlsl_field_mask ),
+	maskProgram_( "mask", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_field_mask ) ),
 	blurProgram_( "blur", kGlsl_quad_vertex, kGlsl_field_blur ),
 	smoothProgram_( "smooth", kGlsl_quad_vertex, kGlsl_field_smooth )
 {

@@ -3,6 +3,7 @@
 #include "GlslSources.h"
 #include "fx/EffectTextPass.h"
 #include "fx/MemorySizes.h"
+#include "pass/InputRead.h"
 #include "pass/PassDraw.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ float EchoInterval( const ffglqs::Param* delay, float configured )
 	return value > kShortestDelay ? value : kShortestDelay;
 }
 
-EchoHistory::EchoHistory() : captureProgram_( "echo", kGlsl_quad_vertex, kGlsl_echo_capture ) {}
+EchoHistory::EchoHistory() : captureProgram_( "echo", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_echo_capture ) ) {}
 
 void EchoHistory::Enable( int count, float scale, float interval )
 {

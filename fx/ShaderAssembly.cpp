@@ -1,6 +1,7 @@
 #include "fx/ShaderAssembly.h"
 
 #include "GlslSources.h"
+#include "pass/InputRead.h"
 
 #include <cstring>
 
@@ -170,6 +171,8 @@ const char* GuardedMathsText()
 
 const char* LibraryText()
 {
-	return kGlsl_common;
+	// The shared read of the input comes first: the library's srcPM reads through it.
+	static const std::string library = std::string( pass::InputReadText() ) + "\n" + kGlsl_common;
+	return library.c_str();
 }
 } // namespace fx

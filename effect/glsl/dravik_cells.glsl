@@ -33,7 +33,7 @@ void main()
 	float cs = cell / 1080.0;
 	vec2 c = ( cid + 0.5 ) * cs;
 	float aspect = resolution.x / max( resolution.y, 1.0 );
-	vec4 sp = texture( inputTexture, clamp( vec2( c.x / aspect, c.y ), 0.0, 1.0 ) * maxUV );
+	vec4 sp = fxReadPicture( inputTexture, clamp( vec2( c.x / aspect, c.y ), 0.0, 1.0 ) * maxUV, maxUV );
 	vec3 sc = sp.rgb / sp.a;
 	float h = pow( max( dot( sc, vec3( 0.299, 0.587, 0.114 ) ), 1e-30 ), gamma );
 

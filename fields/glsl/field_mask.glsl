@@ -13,12 +13,10 @@ uniform float lumaKey;
 
 const vec3 kRec601 = vec3( 0.299, 0.587, 0.114 );
 
+// t comes from the shared read: a valid premultiplied colour, so the division stays within
+// 0..1 whatever a host's float texture held.
 float TapMask( vec4 t, int mode, out float luma )
 {
-	// A host may hand over a float texture with values outside 0..1 or colour above alpha;
-	// bring it back to a premultiplied colour so the division below stays within 0..1.
-	t = clamp( t, 0.0, 1.0 );
-	t.rgb = min( t.rgb, vec3( t.a ) );
 	vec3 straight = t.a > 1e-4 ? t.rgb / t.a : vec3( 0.0 );
 	float y = dot( straight, kRec601 );
 	luma = y * t.a;
@@ -41,13 +39,13 @@ void main()
 	float m = 0.0;
 	float l = 0.0;
 	float luma;
-	m += TapMask( texture( inputTexture, clamp( uv + vec2( -o.x, -o.y ), 0.0, 1.0 ) * maxUV ), mode, luma );
+	m += TapMask( fxReadPicture( inputTexture, clamp( uv + vec2( -o.x, -o.y ), 0.0, 1.0 ) * maxUV, maxUV ), mode, luma );
 	l += luma;
-	m += TapMask( texture( inputTexture, clamp( uv + vec2( o.x, -o.y ), 0.0, 1.0 ) * maxUV ), mode, luma );
+	m += TapMask( fxReadPicture( inputTexture, clamp( uv + vec2( o.x, -o.y ), 0.0, 1.0 ) * maxUV, maxUV ), mode, luma );
 	l += luma;
-	m += TapMask( texture( inputTexture, clamp( uv + vec2( -o.x, o.y ), 0.0, 1.0 ) * maxUV ), mode, luma );
+	m += TapMask( fxReadPicture( inputTexture, clamp( uv + vec2( -o.x, o.y ), 0.0, 1.0 ) * maxUV, maxUV ), mode, luma );
 	l += luma;
-	m += TapMask( texture( inputTexture, clamp( uv + vec2( o.x, o.y ), 0.0, 1.0 ) * maxUV ), mode, luma );
+	m += TapMask( fxReadPicture( inputTexture, clamp( uv + vec2( o.x, o.y ), 0.0, 1.0 ) * maxUV, maxUV ), mode, luma );
 	l += luma;
 	fragColor = vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
 }

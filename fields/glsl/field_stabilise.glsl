@@ -19,13 +19,12 @@ void main()
 	// is what the filtered reads below give at texel centres, without the filtering.
 	// The read stays inside the texture whatever size the host claimed for it.
 	ivec2 texel = ivec2( gl_FragCoord.xy );
-	vec4 cur = clamp( texelFetch( inputTexture, min( texel, textureSize( inputTexture, 0 ) - 1 ), 0 ), 0.0, 1.0 );
+	vec4 cur = fxValidPM( texelFetch( inputTexture, min( texel, textureSize( inputTexture, 0 ) - 1 ), 0 ) );
 	vec4 prv = texelFetch( prevTex, texel, 0 );
 #else
-	vec4 cur = clamp( texture( inputTexture, uv * maxUV ), 0.0, 1.0 );
+	vec4 cur = fxReadPicture( inputTexture, uv * maxUV, maxUV );
 	vec4 prv = texture( prevTex, uv );
 #endif
-	cur.rgb = min( cur.rgb, vec3( cur.a ) );
 
 	float k = clamp( amin + smoothstep( 0.1, 0.45, abs( cur.a - prv.a ) ), 0.0, 1.0 );
 	float a = warm > 0.5 ? mix( prv.a, cur.a, k ) : cur.a;

@@ -231,7 +231,9 @@ float fbm3( vec3 v )
 
 float luma( vec3 c ) { return dot( c, vec3( 0.299, 0.587, 0.114 ) ); }
 
-vec4 srcPM( vec2 p ) { return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ); }
+// Through the shared read (input_read.glsl, which comes just before this library): always a
+// valid premultiplied colour, never the host's padding.
+vec4 srcPM( vec2 p ) { return fxReadPicture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV, maxUV ); }
 
 // Alpha of 1e-4 or less counts as black: a keyed-out pixel never divides by zero.
 vec3 srcRGB( vec2 p )

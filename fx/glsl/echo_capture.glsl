@@ -7,5 +7,5 @@ uniform sampler2D inputTexture;
 uniform vec2 maxUV;
 void main()
 {
-	fragColor = texture( inputTexture, uv * maxUV );
+	fragColor = fxReadPicture( inputTexture, uv * maxUV, maxUV );
 }
