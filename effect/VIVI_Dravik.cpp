@@ -23,9 +23,9 @@ VIVI_Dravik::VIVI_Dravik()
 	for( const auto& param : CreateParams() )
 		AddParam( param );
 	// The main program leaves out the relief while Volume_3D is off, and the blend back to
-	// the input while Mix is exactly 1.
+	// the input while Mix is 1 or more (where the blend hands back the effect alone).
 	AddProgramSwitch( "Volume_3D", -std::numeric_limits< float >::infinity(), 0.001f );
-	AddProgramSwitch( "Mix", 1.0f, 1.0f );
+	AddProgramSwitch( "Mix", 1.0f, std::numeric_limits< float >::infinity() );
 	// No Studio 3D; debris "Auto" means the "Solid" row; the subject is a person keyed by
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );

@@ -7,7 +7,8 @@
 
 // Every pass function ends here: the effect's straight colour and coverage, lit by the
 // library's relief, blended back towards the input by Mix and guarded into a valid
-// premultiplied colour. Mix is not clamped: safePM is what keeps any value presentable.
+// premultiplied colour. Below 0 Mix is not clamped: safePM is what keeps any value
+// presentable.
 vec4 finish( vec3 col, float alpha, vec2 uv )
 {
 #ifdef FX_OFF_Volume_3D
@@ -21,10 +22,14 @@ vec4 finish( vec3 col, float alpha, vec2 uv )
 	vec3 colour = lit;
 	float coverage = clamp( alpha, 0.0, 1.0 );
 #else
+	// From Mix 1 up the effect alone, selected rather than blended: mix( orig, lit, 1.0 ) is
+	// not exactly lit on every driver, and the program built for Mix 1 (above) must draw
+	// the very same picture.
 	vec4 o = srcPM( uv );
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
-	vec3 colour = mix( orig, lit, Mix );
-	float coverage = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+	bool effectAlone = Mix >= 1.0;
+	vec3 colour = effectAlone ? lit : mix( orig, lit, Mix );
+	float coverage = effectAlone ? clamp( alpha, 0.0, 1.0 ) : mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
 #endif
 	return safePM( vec4( colour * coverage, coverage ) );
 }
