@@ -26,7 +26,9 @@ std::vector< T > ReadColour( unsigned framebuffer, int width, int height, GLenum
 	glReadBuffer( GLenum( readBuffer ) );
 	return pixels;
 }
-GLenum InternalFormat( OutputFormat format )
+} // namespace
+
+unsigned InternalFormatOf( OutputFormat format )
 {
 	switch( format )
 	{
@@ -39,7 +41,6 @@ GLenum InternalFormat( OutputFormat format )
 	}
 	return GL_RGBA8;
 }
-} // namespace
 
 const char* OutputFormatName( OutputFormat format )
 {
@@ -101,7 +102,7 @@ bool OutputTarget::Create( int width, int height, OutputFormat format, std::stri
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
 	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
 	const GLenum dataType = format == OutputFormat::kRgba8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
-	glTexImage2D( GL_TEXTURE_2D, 0, GLint( InternalFormat( format ) ), width, height, 0, GL_RGBA, dataType, nullptr );
+	glTexImage2D( GL_TEXTURE_2D, 0, GLint( InternalFormatOf( format ) ), width, height, 0, GL_RGBA, dataType, nullptr );
 	glGenFramebuffers( 1, &framebuffer_ );
 	glBindFramebuffer( GL_FRAMEBUFFER, framebuffer_ );
 	glFramebufferTexture2D( GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0 );

@@ -20,6 +20,8 @@ enum class OutputFormat
 
 // "RGBA8", "RGBA16F", "RGBA32F".
 const char* OutputFormatName( OutputFormat format );
+// GL_RGBA8, GL_RGBA16F, GL_RGBA32F (input textures come in the same three formats).
+unsigned InternalFormatOf( OutputFormat format );
 
 class OutputTarget
 {
