@@ -60,11 +60,13 @@ void Framebuffer::MoveFrom( Framebuffer& other )
 {
 	kind_ = other.kind_;
 	framebuffer_ = other.framebuffer_;
+	context_ = other.context_;
 	colorCount_ = other.colorCount_;
 	for( int i = 0; i < 4; ++i )
 		viewport_[ i ] = other.viewport_[ i ];
 	other.kind_ = Kind::kEmpty;
 	other.framebuffer_ = 0;
+	other.context_.Forget();
 	other.colorCount_ = 0;
 	for( GLint& value : other.viewport_ )
 		value = 0;
@@ -115,6 +117,7 @@ FramebufferStatus Framebuffer::Create( const Texture2D* const* colors, int count
 		return FramebufferStatus::kIncomplete;
 	}
 	kind_ = Kind::kOwned;
+	context_.Remember();
 	colorCount_ = count;
 	viewport_[ 0 ] = 0;
 	viewport_[ 1 ] = 0;
@@ -135,10 +138,11 @@ void Framebuffer::Wrap( GLuint framebuffer, const GLint viewport[ 4 ] )
 
 void Framebuffer::Release()
 {
-	if( kind_ == Kind::kOwned && framebuffer_ )
+	if( kind_ == Kind::kOwned && framebuffer_ && context_.IsCurrent() )
 		glDeleteFramebuffers( 1, &framebuffer_ );
 	kind_ = Kind::kEmpty;
 	framebuffer_ = 0;
+	context_.Forget();
 	colorCount_ = 0;
 	for( GLint& value : viewport_ )
 		value = 0;

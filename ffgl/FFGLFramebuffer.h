@@ -3,6 +3,7 @@
 // viewport, which is never deleted. Creation reports a typed completeness status.
 #pragma once
 
+#include "ffgl/FFGLNameContext.h"
 #include "ffgl/FFGLTexture.h"
 
 #include <GL/glew.h>
@@ -72,6 +73,8 @@ private:
 
 	Kind kind_ = Kind::kEmpty;
 	GLuint framebuffer_ = 0;
+	// Our own framebuffer's context: deleted only there.
+	NameContext context_;
 	int colorCount_ = 0;
 	GLint viewport_[ 4 ] = {};
 };

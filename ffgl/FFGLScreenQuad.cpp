@@ -22,6 +22,7 @@ bool FFGLScreenQuad::Initialise()
 	Release();
 	glGenVertexArrays( 1, &vertexArray_ );
 	glGenBuffers( 1, &buffer_ );
+	context_.Remember();
 	if( !vertexArray_ || !buffer_ )
 	{
 		Release();
@@ -48,11 +49,15 @@ void FFGLScreenQuad::Draw() const
 
 void FFGLScreenQuad::Release()
 {
-	if( vertexArray_ )
-		glDeleteVertexArrays( 1, &vertexArray_ );
-	if( buffer_ )
-		glDeleteBuffers( 1, &buffer_ );
+	if( context_.IsCurrent() )
+	{
+		if( vertexArray_ )
+			glDeleteVertexArrays( 1, &vertexArray_ );
+		if( buffer_ )
+			glDeleteBuffers( 1, &buffer_ );
+	}
 	vertexArray_ = 0;
 	buffer_ = 0;
+	context_.Forget();
 }
 } // namespace ffglex

@@ -2,6 +2,8 @@
 // 0..1 texture coordinate at attribute 1 ((0,0) at the bottom left).
 #pragma once
 
+#include "ffgl/FFGLNameContext.h"
+
 #include <GL/glew.h>
 
 namespace ffglex
@@ -23,5 +25,7 @@ public:
 private:
 	GLuint vertexArray_ = 0;
 	GLuint buffer_ = 0;
+	// Both names are deleted only in this context.
+	NameContext context_;
 };
 } // namespace ffglex

@@ -15,6 +15,7 @@ Texture2D::~Texture2D()
 
 Texture2D::Texture2D( Texture2D&& other ) noexcept :
 	texture_( std::exchange( other.texture_, 0u ) ),
+	context_( std::exchange( other.context_, NameContext() ) ),
 	width_( std::exchange( other.width_, 0 ) ),
 	height_( std::exchange( other.height_, 0 ) ),
 	internalFormat_( std::exchange( other.internalFormat_, 0u ) )
@@ -27,6 +28,7 @@ Texture2D& Texture2D::operator=( Texture2D&& other ) noexcept
 	{
 		Release();
 		texture_ = std::exchange( other.texture_, 0u );
+		context_ = std::exchange( other.context_, NameContext() );
 		width_ = std::exchange( other.width_, 0 );
 		height_ = std::exchange( other.height_, 0 );
 		internalFormat_ = std::exchange( other.internalFormat_, 0u );
@@ -70,6 +72,7 @@ bool Texture2D::Create( int width, int height, GLenum internalFormat, TextureSam
 	glGenTextures( 1, &texture_ );
 	if( !texture_ )
 		return false;
+	context_.Remember();
 	{
 		Scoped2DTextureBinding binding( texture_ );
 		glTexImage2D( GL_TEXTURE_2D, 0, static_cast< GLint >( internalFormat ), width, height, 0, format, type, nullptr );
@@ -87,9 +90,10 @@ bool Texture2D::Create( int width, int height, GLenum internalFormat, TextureSam
 
 void Texture2D::Release()
 {
-	if( texture_ )
+	if( texture_ && context_.IsCurrent() )
 		glDeleteTextures( 1, &texture_ );
 	texture_ = 0;
+	context_.Forget();
 	width_ = 0;
 	height_ = 0;
 	internalFormat_ = 0;

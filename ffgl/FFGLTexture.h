@@ -1,7 +1,10 @@
 // A 2D texture owned by one object: colour (normalised, float) or integer formats, one
 // level, the filtering and wrapping the caller asks for. Creation is all or nothing; the GL
-// name is released explicitly where a context is current, never by the destructor.
+// name is released explicitly where a context is current, never by the destructor, and
+// deleted only in the context that made it.
 #pragma once
+
+#include "ffgl/FFGLNameContext.h"
 
 #include <GL/glew.h>
 
@@ -41,6 +44,7 @@ public:
 
 private:
 	GLuint texture_ = 0;
+	NameContext context_;
 	int width_ = 0;
 	int height_ = 0;
 	GLenum internalFormat_ = 0;

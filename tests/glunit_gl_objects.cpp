@@ -1,9 +1,11 @@
 // The kit's GL object classes in a real context: every kind is created whole, released twice
 // harmlessly, moved (the source left empty) and move-assigned over a live object (which
-// releases what it held first). The census of live GL objects proves each step.
+// releases what it held first), and released with another context current deletes nothing
+// there. The census of live GL objects proves each step.
 #include "GlslSources.h"
 #include "ffgl/FFGLFBO.h"
 #include "ffgl/FFGLFramebuffer.h"
+#include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
 #include "ffgl/FFGLTexture.h"
 #include "host/GLObjectCensus.h"
@@ -94,6 +96,22 @@ struct Program
 	}
 };
 
+// The full-target quad: a vertex array and its buffer (not movable: one per instance).
+struct ScreenQuad
+{
+	using Object = ffglex::FFGLScreenQuad;
+	static bool Create( Object& object ) { return object.Initialise(); }
+	static void Release( Object& object ) { object.Release(); }
+	static bool Valid( const Object& object ) { return object.IsReady(); }
+	static GLObjectCensus Holds()
+	{
+		GLObjectCensus census;
+		census.buffers = 1;
+		census.vertexArrays = 1;
+		return census;
+	}
+};
+
 class GLObjectsTest
 {
 public:
@@ -176,6 +194,54 @@ TYPED_TEST( GLObjectLifetime, CreateReleaseMoveAndMoveAssign )
 	TypeParam::Release( third );
 	EXPECT_FALSE( TypeParam::Valid( third ) );
 	EXPECT_EQ( this->Live(), GLObjectCensus() );
+}
+
+// A host that lost our context (or switched to another of its own) has instances released
+// with another context current. Names count from 1 in every context, so the numbers our
+// objects hold very likely name the other context's own objects there: a release must
+// forget them, never delete them. Each kind is made in a first context, the second context
+// makes several of its own, and the release in the second leaves its census untouched;
+// the first context still holds the forgotten objects, which go with it.
+template< typename Kind >
+class GLObjectContexts : public ::testing::Test
+{
+};
+
+using KindsWithQuad = ::testing::Types< TextureRgba8, TextureStateFloat, TextureInteger, RenderTarget, Program, ScreenQuad >;
+TYPED_TEST_SUITE( GLObjectContexts, KindsWithQuad );
+
+TYPED_TEST( GLObjectContexts, ReleasedWhileAnotherContextIsCurrentDeletesNothingThere )
+{
+	using Object = typename TypeParam::Object;
+	host::HeadlessGLContext first;
+	host::HeadlessGLContext second;
+	std::string error;
+	ASSERT_TRUE( first.Create( &error ) ) << error;
+	ASSERT_TRUE( platform::LoadGLEntryPoints() );
+	const GLObjectCensus firstBefore = GLObjectCensus::Take();
+	Object object;
+	ASSERT_TRUE( TypeParam::Create( object ) );
+
+	ASSERT_TRUE( second.Create( &error ) ) << error;
+	const GLObjectCensus secondBefore = GLObjectCensus::Take();
+	Object secondsOwn[ 3 ];
+	for( Object& own : secondsOwn )
+		ASSERT_TRUE( TypeParam::Create( own ) );
+	const GLObjectCensus secondWithOwn = GLObjectCensus::Take();
+	TypeParam::Release( object );
+	EXPECT_EQ( GLObjectCensus::Take(), secondWithOwn ) << "the second context lost objects of its own";
+	for( Object& own : secondsOwn )
+	{
+		EXPECT_TRUE( TypeParam::Valid( own ) );
+		TypeParam::Release( own );
+	}
+	EXPECT_EQ( GLObjectCensus::Take(), secondBefore );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+	second.Destroy();
+
+	ASSERT_TRUE( first.MakeCurrent() );
+	EXPECT_EQ( GLObjectCensus::Take() - firstBefore, TypeParam::Holds() );
+	first.Destroy();
 }
 
 class Framebuffers : public ::testing::Test
