@@ -158,6 +158,19 @@ bool Soak::Frame( FFInstanceID instance, const host::InputTexture* input, host::
 	return true;
 }
 
+void Soak::UploadHostilePicture( host::InputTexture& input, int frameIndex )
+{
+	const host::InputContent contents[] = { host::InputContent::kOrdinary, host::InputContent::kColourAboveAlpha, host::InputContent::kAboveOne,
+		host::InputContent::kNaN, host::InputContent::kPlusInfinity, host::InputContent::kMinusInfinity };
+	const host::InputContent content = contents[ random_.Chance( 25 ) ? 0 : random_.Below( 6 ) ];
+	host::RenderDemoFrame( frameIndex, input.Width(), input.Height(), demoPixels_ );
+	host::HostilePixels( demoPixels_, input.Width(), content, hostilePixels_ );
+	input.UploadFloat( hostilePixels_.data() );
+	hostilePictures_ += content != host::InputContent::kOrdinary ? 1 : 0;
+	for( int f = 0; f < 3; ++f )
+		picturesPerInputFormat_[ f ] += input.Format() == kFormats[ f ] ? 1 : 0;
+}
+
 // The demo picture into the input's visible part. Large pictures are drawn at an eighth of
 // their size and enlarged, since drawing the demo at 7680x4320 takes longer on the CPU than
 // the plugin takes on llvmpipe.

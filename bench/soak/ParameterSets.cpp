@@ -1,7 +1,6 @@
-// The second phase of a round: random parameter sets on the three host formats.
+// The second phase of a round: random parameter sets on the three host formats, fed by an
+// input texture in any of the three formats, most often holding hostile values.
 #include "bench/soak/Soak.h"
-
-#include "host/DemoInput.h"
 
 namespace soak
 {
@@ -22,7 +21,9 @@ bool Soak::ParameterSets( HostContext& context, int count )
 	host::InputTexture input;
 	const int allocatedWidth = shape.width + ( random_.Chance( 50 ) ? random_.Below( 64 ) : 0 );
 	const int allocatedHeight = shape.height + ( random_.Chance( 50 ) ? random_.Below( 64 ) : 0 );
-	if( !Expect( input.Create( shape.width, shape.height, allocatedWidth, allocatedHeight, &error ), kCheckAnswer, "host input: " + error ) )
+	const host::OutputFormat inputFormat = kFormats[ random_.Below( 3 ) ];
+	if( !Expect( input.Create( shape.width, shape.height, allocatedWidth, allocatedHeight, inputFormat, &error ), kCheckAnswer,
+			"host input: " + error ) )
 		return false;
 	host::OutputTarget outputs[ 3 ];
 	for( int f = 0; f < 3; ++f )
@@ -36,8 +37,7 @@ bool Soak::ParameterSets( HostContext& context, int count )
 		return false;
 	for( int set = 0; set < count && !failed_; ++set )
 	{
-		host::RenderDemoFrame( set, shape.width, shape.height, demoPixels_ );
-		input.Upload( demoPixels_.data() );
+		UploadHostilePicture( input, set );
 		HostValues values;
 		RandomiseValues( values, set % 3 == 0 );
 		for( int f = 0; f < 3 && !failed_; ++f )

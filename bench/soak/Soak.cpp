@@ -122,6 +122,9 @@ void Soak::PrintSummary()
 	std::printf( "%-34s %10lld  (each on the three formats)\n", "random parameter sets", parameterSets_ );
 	std::printf( "%-34s %10lld  (%lld large frames)\n", "resizes", resizes_, largeFrames_ );
 	std::printf( "%-34s %10lld\n", "frames with a hostile input record", hostileInputFrames_ );
+	std::printf( "%-34s %10lld  (%lld hostile; RGBA8 %lld, RGBA16F %lld, RGBA32F %lld)\n", "input pictures of parameter sets",
+		picturesPerInputFormat_[ 0 ] + picturesPerInputFormat_[ 1 ] + picturesPerInputFormat_[ 2 ], hostilePictures_,
+		picturesPerInputFormat_[ 0 ], picturesPerInputFormat_[ 1 ], picturesPerInputFormat_[ 2 ] );
 	std::printf( "%-34s %10lld\n", "interleaved frames in two contexts", interleavedFrames_ );
 	std::printf( "%-34s %10lld  (handle reused %lld times; %lld instances released after the loss)\n", "contexts lost and rebuilt",
 		contextsLost_, contextHandlesReused_, deadInstancesReleased_ );

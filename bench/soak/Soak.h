@@ -266,6 +266,9 @@ private:
 	bool ContextLoss();
 	bool CheckMemory();
 	void UploadDemo( host::InputTexture& input, int frameIndex );
+	// Demo frame `frameIndex` into `input`, most of the time with values a float pipeline
+	// leaves in it (colour above alpha, HDR values, NaN, +inf or -inf), chosen at random.
+	void UploadHostilePicture( host::InputTexture& input, int frameIndex );
 
 	const Options& options_;
 	const host::PluginLibrary& plugin_;
@@ -281,6 +284,7 @@ private:
 	long long passed_[ kCheckCount ] = {};
 	int failedCheck_ = -1;
 	std::vector< uint8_t > demoPixels_;
+	std::vector< float > hostilePixels_;
 	double lastHostTime_ = 0.0;
 
 	// Figures for the summary.
@@ -293,6 +297,8 @@ private:
 	long long largeFrames_ = 0;
 	long long interleavedFrames_ = 0;
 	long long hostileInputFrames_ = 0;
+	long long hostilePictures_ = 0;
+	long long picturesPerInputFormat_[ 3 ] = {};
 	long long contextsLost_ = 0;
 	long long contextHandlesReused_ = 0;
 	long long deadInstancesReleased_ = 0;
