@@ -154,22 +154,22 @@ bool InputTexture::Create( int width, int height, int allocatedWidth, int alloca
 
 void InputTexture::Upload( const uint8_t* pixels )
 {
-	if( !texture_ || !pixels )
-		return;
-	ScopedTexture2DBinding keepTexture;
-	ScopedUnpackState keepUnpack;
-	glBindTexture( GL_TEXTURE_2D, texture_ );
-	glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels );
+	UploadPixels( pixels, GL_UNSIGNED_BYTE );
 }
 
 void InputTexture::UploadFloat( const float* pixels )
+{
+	UploadPixels( pixels, GL_FLOAT );
+}
+
+void InputTexture::UploadPixels( const void* pixels, unsigned type )
 {
 	if( !texture_ || !pixels )
 		return;
 	ScopedTexture2DBinding keepTexture;
 	ScopedUnpackState keepUnpack;
 	glBindTexture( GL_TEXTURE_2D, texture_ );
-	glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_FLOAT, pixels );
+	glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GLenum( type ), pixels );
 }
 
 void InputTexture::Release()

@@ -80,6 +80,9 @@ public:
 	FFGLTextureStruct Description() const;
 
 private:
+	// Width x Height RGBA pixels of GL data type `type`.
+	void UploadPixels( const void* pixels, unsigned type );
+
 	unsigned texture_ = 0;
 	int width_ = 0;
 	int height_ = 0;
