@@ -48,7 +48,6 @@ public:
 	// Derived feature flags and settings, readable for tests and diagnostics.
 	bool HasMotionFeature() const { return motionFeature_; }
 	bool HasInertiaLag() const { return inertiaLag_; }
-	bool HasBrand() const { return brand_; }
 	bool Wants3D() const { return want3D_; }
 	int GetDefaultMaterialRow() const { return defaultMaterialRow_; }
 	const std::string& GetMainText() const { return GetFragmentShader(); }

@@ -135,77 +135,73 @@ TEST_F( HostileHostTest, ParameterSetsThatMadeNaNGiveValidPixelsOnEveryFormat )
 	input.texture.Release();
 }
 
-// Inertia beyond its range reads as the range's end (2) in the main pass: at infinity, times
-// a displacement of 0, it made every coordinate NaN, and the picture vanished (here, where
-// the driver's clamp turns NaN into 0; other drivers hand the NaN to the host). On a still
-// input the displacement is 0 and the picture must be Inertia 2's.
-TEST_F( HostileHostTest, InertiaAtInfinityReadsAsTheEndOfItsRange )
+// Hostile values that must draw exactly the picture of a sane one, each from a new instance
+// over two still frames, so the displacement is 0:
+// - Inertia beyond its range reads as the range's end (2) in the main pass: at infinity,
+//   times a displacement of 0, it made every coordinate NaN and the picture vanished (here,
+//   where the driver's clamp turns NaN into 0; other drivers hand the NaN to the host);
+// - a viewport of width 0 at code 18 or 23 makes `resolution.x` 0, and the inertia step's
+//   disc must not divide by it: that made every pixel NaN while Inertia was above 0. The
+//   picture (every block reads an opaque grey) must be what it is with Inertia 0, where the
+//   step does not run.
+TEST_F( HostileHostTest, HostileSettingsDrawTheSanePicture )
 {
-	support::StructuredInput input;
-	host::OutputTarget output;
-	std::string error;
-	ASSERT_TRUE( input.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
-	ASSERT_TRUE( output.Create( kWidth, kHeight, host::OutputFormat::kRgba32F, &error ) ) << error;
-	std::vector< float > pictures[ 2 ];
-	const float inertia[ 2 ] = { 2.0f, kInf };
-	for( int i = 0; i < 2; ++i )
+	struct Case
 	{
-		FFInstanceID instance = Instantiate( kWidth, kHeight );
-		ASSERT_NE( instance, nullptr );
-		ASSERT_TRUE( Set( instance, support::kInertia, inertia[ i ] ) );
-		for( int f = 0; f < 2; ++f )
-			ASSERT_EQ( Frame( instance, input.texture.Description(), output, 5.0 + f / 60.0 ), FF_SUCCESS );
-		EXPECT_TRUE( ValidPremultiplied( output ) );
-		pictures[ i ] = output.ReadPixelsFloat();
-		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
-	}
-	EXPECT_GT( CoveredShare( output ), 0.5 ) << "the picture vanished";
-	EXPECT_TRUE( pictures[ 0 ] == pictures[ 1 ] ) << "Inertia at infinity draws another picture than Inertia 2";
-	output.Release();
-	input.texture.Release();
-}
-
-// A viewport of width 0 at code 18 or 23 makes `resolution.x` 0. The inertia step's disc
-// must not divide by it: that made every pixel NaN while Inertia was above 0. The picture
-// (every block reads an opaque grey) must be what it is with Inertia 0, where the step does
-// not run: on a still input the displacement is 0.
-TEST_F( HostileHostTest, AViewportOfWidthZeroKeepsThePicture )
-{
-	host::InputTexture input;
-	host::OutputTarget output;
+		const char* what;
+		bool greyInput; // a flat opaque grey, else the structured picture
+		host::OutputFormat format;
+		int instantiateWidth;
+		bool resizeToWidthZero;
+		ParameterIndex index;
+		float sane;
+		float hostile;
+		double coveredShare; // at least, so that a vanished picture does not pass as equal
+	};
+	const Case cases[] = {
+		{ "Inertia at infinity as Inertia 2", false, host::OutputFormat::kRgba32F, kWidth, false, support::kInertia, 2.0f, kInf, 0.5 },
+		{ "width 0 at code 18: Inertia 1 as Inertia 0", true, host::OutputFormat::kRgba16F, 0, false, support::kInertia, 0.0f, 1.0f, 0.1 },
+		{ "width 0 at code 23: Inertia 1 as Inertia 0", true, host::OutputFormat::kRgba16F, kWidth, true, support::kInertia, 0.0f, 1.0f, 0.1 },
+	};
+	support::StructuredInput structured;
+	host::InputTexture grey;
 	std::string error;
-	ASSERT_TRUE( input.Create( kWidth, kHeight, &error ) ) << error;
+	ASSERT_TRUE( structured.Create( kWidth, kHeight, 256, 128, &error ) ) << error;
+	ASSERT_TRUE( grey.Create( kWidth, kHeight, &error ) ) << error;
 	std::vector< uint8_t > picture( size_t( kWidth ) * kHeight * 4, uint8_t( 160 ) );
 	for( size_t i = 3; i < picture.size(); i += 4 )
 		picture[ i ] = 255;
-	input.Upload( picture.data() );
-	ASSERT_TRUE( output.Create( kWidth, kHeight, host::OutputFormat::kRgba16F, &error ) ) << error;
+	grey.Upload( picture.data() );
 
-	for( bool atResize : { false, true } )
+	for( const Case& c : cases )
 	{
-		SCOPED_TRACE( atResize ? "code 23" : "code 18" );
+		SCOPED_TRACE( c.what );
+		host::OutputTarget output;
+		ASSERT_TRUE( output.Create( kWidth, kHeight, c.format, &error ) ) << error;
+		const FFGLTextureStruct record = c.greyInput ? grey.Description() : structured.texture.Description();
 		std::vector< float > pictures[ 2 ];
-		for( int inertia = 0; inertia < 2; ++inertia )
+		for( int i = 0; i < 2; ++i )
 		{
-			FFInstanceID instance = Instantiate( atResize ? kWidth : 0, kHeight );
+			FFInstanceID instance = Instantiate( c.instantiateWidth, kHeight );
 			ASSERT_NE( instance, nullptr );
-			const FFGLViewportStruct zeroWidth = { 0, 0, 0, kHeight };
-			if( atResize )
+			if( c.resizeToWidthZero )
 			{
+				const FFGLViewportStruct zeroWidth = { 0, 0, 0, kHeight };
 				ASSERT_EQ( Plugin().Resize( instance, zeroWidth ), FF_SUCCESS );
 			}
-			ASSERT_TRUE( Set( instance, support::kInertia, float( inertia ) ) );
+			ASSERT_TRUE( Set( instance, c.index, i == 0 ? c.sane : c.hostile ) );
 			for( int f = 0; f < 2; ++f )
-				ASSERT_EQ( Frame( instance, input.Description(), output, 2.0 + f / 60.0 ), FF_SUCCESS );
+				ASSERT_EQ( Frame( instance, record, output, 2.0 + f / 60.0 ), FF_SUCCESS );
 			EXPECT_TRUE( ValidPremultiplied( output ) );
-			pictures[ inertia ] = output.ReadPixelsFloat();
+			pictures[ i ] = output.ReadPixelsFloat();
 			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
 		}
-		EXPECT_GT( CoveredShare( output ), 0.1 ) << "the picture vanished";
-		EXPECT_TRUE( pictures[ 0 ] == pictures[ 1 ] ) << "Inertia 1 changes a still picture";
+		EXPECT_GT( CoveredShare( output ), c.coveredShare ) << "the picture vanished";
+		EXPECT_TRUE( pictures[ 0 ] == pictures[ 1 ] ) << "the hostile value draws another picture";
+		output.Release();
 	}
-	output.Release();
-	input.Release();
+	grey.Release();
+	structured.texture.Release();
 }
 
 // Input records that cannot describe the texture they come with: a visible size of 0 or

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,72 +164,101 @@ TEST_F( MemoryPlugin, ListsTwentyThreeParametersWithStudio3DAfterTheMotionContro
 	EXPECT_STREQ( display, "Studio 3D" );
 }
 
-// Three slots, 0.1 s apart at 60 frames a second: the first frame fills them all, then one
-// every sixth frame. After frames 6, 12 and 18, echoTex0..3 show frames 18, 12, 6 and 6
-// again, and their ages count from those frames. A clock that goes back, and a pause of
-// more than 1.5 s, fill every slot with the frame of that moment.
-TEST_F( MemoryPlugin, EchoesCaptureEverySixthFrameNewestFirst )
+// One frame of an echo run: frame `colour` shown at host time `seconds`; where `bands` is
+// set, echoTex0..3 must hold those frames (or, with `ages`, their ages in seconds and the
+// count of slots in quarters).
+struct EchoFrame
 {
-	const double start = 10.0;
-	Set( kView, kViewEcho );
-	Rgba shown;
-	for( int k = 0; k <= 20; ++k )
-		shown = Frame( start + k / 60.0, FrameColour( k ) );
+	int colour;
+	double seconds;
+	std::vector< int > bands;
+	bool ages = false;
+	const char* when = "";
+};
 
-	auto expectBands = [ & ]( const Rgba& pixels, const int frames[ 4 ], const char* when ) {
-		for( int i = 0; i < 4; ++i )
-		{
-			const Rgba colour = FrameColour( frames[ i ] );
-			const int expected[ 4 ] = { colour[ 0 ], colour[ 1 ], colour[ 2 ], colour[ 3 ] };
-			EXPECT_LE( Difference( PixelAt( pixels, BandCentre( i ), kHeight / 2 ), expected ), 1 )
-				<< when << ": echoTex" << i << " should hold frame " << frames[ i ];
-		}
-	};
-	const int newestFirst[ 4 ] = { 18, 12, 6, 6 };
-	expectBands( shown, newestFirst, "frame 20" );
-
-	// The same moment again (no capture is due): the ages in seconds, the count in quarters.
-	Set( kView, kViewEchoAge );
-	shown = Frame( start + 20 / 60.0, FrameColour( 20 ) );
-	for( int i = 0; i < 4; ++i )
-	{
-		const double age = ( 20 - newestFirst[ i ] ) / 60.0;
-		const int expected[ 4 ] = { int( std::lround( age * 255.0 ) ), int( std::lround( 0.75 * 255.0 ) ), 0, 255 };
-		EXPECT_LE( Difference( PixelAt( shown, BandCentre( i ), kHeight / 2 ), expected ), 1 ) << "echoAge[" << i << "]";
-	}
-
-	Set( kView, kViewEcho );
-	const int back[ 4 ] = { 30, 30, 30, 30 };
-	shown = Frame( start + 5 / 60.0, FrameColour( 30 ) );
-	expectBands( shown, back, "after the clock went back" );
-
-	const int oneMore[ 4 ] = { 31, 30, 30, 30 };
-	shown = Frame( start + 11 / 60.0, FrameColour( 31 ) );
-	expectBands( shown, oneMore, "six frames later" );
-
-	const int paused[ 4 ] = { 32, 32, 32, 32 };
-	shown = Frame( start + 11 / 60.0 + 1.6, FrameColour( 32 ) );
-	expectBands( shown, paused, "after a pause of 1.6 s" );
+// Frames `first` to `last`, `interval` apart from `start`, none of them checked.
+std::vector< EchoFrame > EchoFrames( int first, int last, double start, double interval )
+{
+	std::vector< EchoFrame > frames;
+	for( int k = first; k <= last; ++k )
+		frames.push_back( { k, start + ( k - first ) * interval, {} } );
+	return frames;
 }
 
-// "Delay" sets the interval: at 0 the shortest, 0.02 s. At 30 frames a second every frame
-// captures and the bands hold the last three frames; at 60, every other frame does.
-TEST_F( MemoryPlugin, DelayZeroCapturesAtTheShortestInterval )
+// Three slots, one every "Delay" (0.1 s by default): the first frame fills them all, then one
+// capture whenever the interval has passed, newest first in echoTex0..2 and echoTex3 a copy of
+// the oldest. A clock that goes back, and a pause of more than 1.5 s, fill every slot with
+// the frame of that moment. "Delay" 0 is the shortest interval, 0.02 s.
+TEST_F( MemoryPlugin, EchoesCaptureAtTheirIntervalNewestFirst )
 {
-	Set( kView, kViewEcho );
-	Set( kDelay, 0.0f );
-	Rgba shown;
-	for( int k = 0; k <= 6; ++k )
-		shown = Frame( 20.0 + k / 30.0, FrameColour( k ) );
-	// 60 frames a second from frame 7 on: 8 and 10 capture, 9 and 11 do not.
-	for( int k = 7; k <= 11; ++k )
-		shown = Frame( 20.0 + 6 / 30.0 + ( k - 6 ) / 60.0, FrameColour( k ) );
-	const int frames[ 4 ] = { 10, 8, 6, 6 };
-	for( int i = 0; i < 4; ++i )
+	struct Case
 	{
-		const Rgba colour = FrameColour( frames[ i ] );
-		const int expected[ 4 ] = { colour[ 0 ], colour[ 1 ], colour[ 2 ], colour[ 3 ] };
-		EXPECT_LE( Difference( PixelAt( shown, BandCentre( i ), kHeight / 2 ), expected ), 1 ) << "echoTex" << i;
+		const char* what;
+		bool delayZero;
+		std::vector< EchoFrame > frames;
+	};
+	std::vector< Case > cases;
+	{
+		// At 60 frames a second, every sixth frame captures: after frames 6, 12 and 18 the
+		// bands show 18, 12, 6 and 6 again.
+		Case c = { "the default Delay at 60 frames a second", false, EchoFrames( 0, 20, 10.0, 1.0 / 60.0 ) };
+		c.frames.back().bands = { 18, 12, 6, 6 };
+		c.frames.back().when = "frame 20";
+		// The same moment again (no capture is due).
+		c.frames.push_back( { 20, 10.0 + 20 / 60.0, { 18, 12, 6, 6 }, true, "frame 20 again" } );
+		c.frames.push_back( { 30, 10.0 + 5 / 60.0, { 30, 30, 30, 30 }, false, "after the clock went back" } );
+		c.frames.push_back( { 31, 10.0 + 11 / 60.0, { 31, 30, 30, 30 }, false, "six frames later" } );
+		c.frames.push_back( { 32, 10.0 + 11 / 60.0 + 1.6, { 32, 32, 32, 32 }, false, "after a pause of 1.6 s" } );
+		cases.push_back( c );
+	}
+	{
+		// At 30 frames a second every frame captures; from frame 7 on, at 60, 8 and 10
+		// capture and 9 and 11 do not.
+		Case c = { "Delay 0", true, EchoFrames( 0, 6, 20.0, 1.0 / 30.0 ) };
+		for( EchoFrame frame : EchoFrames( 7, 11, 20.0 + 6 / 30.0 + 1 / 60.0, 1.0 / 60.0 ) )
+			c.frames.push_back( frame );
+		c.frames.back().bands = { 10, 8, 6, 6 };
+		c.frames.back().when = "frame 11";
+		cases.push_back( c );
+	}
+
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		if( instance_ )
+			ASSERT_EQ( Deinstantiate( instance_ ), FF_SUCCESS );
+		instance_ = Instantiate( kWidth, kHeight );
+		ASSERT_NE( instance_, nullptr );
+		if( c.delayZero )
+			Set( kDelay, 0.0f );
+		// When each frame was first shown, for the ages.
+		std::vector< double > shownAt( 64, -1.0 );
+		for( const EchoFrame& frame : c.frames )
+		{
+			Set( kView, frame.ages ? kViewEchoAge : kViewEcho );
+			const Rgba shown = Frame( frame.seconds, FrameColour( frame.colour ) );
+			if( shownAt[ size_t( frame.colour ) ] < 0.0 )
+				shownAt[ size_t( frame.colour ) ] = frame.seconds;
+			for( size_t i = 0; i < frame.bands.size(); ++i )
+			{
+				const int held = frame.bands[ i ];
+				int expected[ 4 ] = {};
+				if( frame.ages )
+				{
+					const double age = frame.seconds - shownAt[ size_t( held ) ];
+					expected[ 0 ] = int( std::lround( age * 255.0 ) );
+					expected[ 1 ] = int( std::lround( 0.75 * 255.0 ) );
+					expected[ 3 ] = 255;
+				}
+				else
+				{
+					const Rgba colour = FrameColour( held );
+					std::copy( colour.begin(), colour.begin() + 4, expected );
+				}
+				EXPECT_LE( Difference( PixelAt( shown, BandCentre( int( i ) ), kHeight / 2 ), expected ), 1 )
+					<< frame.when << ": echoTex" << i << ( frame.ages ? " should hold the age of frame " : " should hold frame " ) << held;
+			}
+		}
 	}
 }
 
@@ -284,21 +314,39 @@ TEST_F( MemoryPlugin, PreTextureReachesTheMainPassWithItsNegativeValues )
 }
 
 // Studio 3D on the test picture (a subject disc on a gradient, a transparent and a
-// half-covered strip): 0.0005 is below the step's threshold and changes nothing; full
-// strength changes the picture around the subject and keeps every pixel valid.
-TEST_F( MemoryPlugin, Studio3DBelowItsThresholdChangesNothing )
+// half-covered strip), against the picture with it off, from one instance: 0.0005 is below
+// the step's threshold and a NaN or a negative value reads as off, so they change nothing;
+// full strength changes the picture around the subject and keeps every pixel valid.
+TEST_F( MemoryPlugin, Studio3DChangesThePictureOnlyAboveItsThreshold )
 {
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	struct Case
+	{
+		float studio3D;
+		int leastDifference; // the largest channel difference is at least this
+		int mostDifference;  // and at most this
+	};
+	const Case cases[] = {
+		{ 0.0005f, 0, 0 },
+		{ kNaN, 0, 0 },
+		{ -1.0f, 0, 0 },
+		{ 1.0f, 41, 255 },
+	};
 	Set( kView, kViewSource );
 	const Rgba picture = support::StructuredPicture( kWidth, kHeight );
+	double seconds = 50.0;
 	Rgba off;
-	for( int k = 0; k < 4; ++k )
-		off = Frame( 50.0 + k / 60.0, picture );
-	Set( kStudio3D, 0.0005f );
-	const Rgba below = Frame( 50.0 + 4 / 60.0, picture );
-	EXPECT_EQ( LargestDifference( below, off, 0, 0, kWidth, kHeight ), 0 );
-	Set( kStudio3D, 1.0f );
-	const Rgba full = Frame( 50.0 + 5 / 60.0, picture );
-	EXPECT_GT( LargestDifference( full, off, 0, 0, kWidth, kHeight ), 40 );
+	for( int k = 0; k < 4; ++k, seconds += 1.0 / 60.0 )
+		off = Frame( seconds, picture );
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( testing::Message() << "Studio_3D " << c.studio3D );
+		Set( kStudio3D, c.studio3D );
+		const int difference = LargestDifference( Frame( seconds, picture ), off, 0, 0, kWidth, kHeight );
+		seconds += 1.0 / 60.0;
+		EXPECT_GE( difference, c.leastDifference );
+		EXPECT_LE( difference, c.mostDifference );
+	}
 }
 
 // Everything in one main program: the reveal step ("Motion"), the 3D step and every memory

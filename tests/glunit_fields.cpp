@@ -563,43 +563,6 @@ TEST_F( FieldsTest, StillPictureStaysAtRestAndSteadyFramesCreateNothing )
 		EXPECT_LT( LargestMagnitude( physics, channel ), 1e-4f ) << "channel " << channel;
 }
 
-TEST_F( FieldsTest, MovingSubjectPullsTheSpringBackAndItRingsDown )
-{
-	// Two field texels a frame at 30 frames a second: 0.125 uv per second to the right.
-	FrameSettings settings;
-	settings.edgeSmooth = 0.8f;
-	settings.timeStep = 1.0 / 30.0;
-	const int moving = 12;
-	const Track track = RunMovingDisc( settings, 2.0f, moving, 45 );
-
-	const float peakVelocity = *std::max_element( track.velocity.begin(), track.velocity.begin() + moving );
-	const float peakLag = *std::min_element( track.displacement.begin(), track.displacement.begin() + moving );
-	EXPECT_GT( peakVelocity, 0.05f ) << "the flow sees the disc move right";
-	EXPECT_LT( peakLag, -0.002f ) << "the spring trails to the left";
-	// When the body stops the spring swings past its rest position and settles.
-	const float overshoot = *std::max_element( track.displacement.begin() + moving, track.displacement.end() );
-	EXPECT_GT( overshoot, 0.5f * -peakLag );
-	float lastSwing = 0.0f;
-	for( size_t frame = track.displacement.size() - 10; frame < track.displacement.size(); ++frame )
-		lastSwing = std::max( lastSwing, std::fabs( track.displacement[ frame ] ) );
-	EXPECT_LT( lastSwing, 0.1f * -peakLag );
-	EXPECT_LT( std::fabs( track.velocity.back() ), 0.05f * peakVelocity );
-
-	// It rings at the spring's damped frequency, 1.6 Hz x sqrt( 1 - 0.35^2 ) = 1.5 Hz: a
-	// zero crossing every 10 frames at 30 frames a second.
-	std::vector< float > crossings;
-	for( size_t frame = size_t( moving ); frame + 1 < track.displacement.size(); ++frame )
-	{
-		const float a = track.displacement[ frame ];
-		const float b = track.displacement[ frame + 1 ];
-		if( ( a < 0.0f ) != ( b < 0.0f ) )
-			crossings.push_back( float( frame ) + a / ( a - b ) );
-	}
-	ASSERT_GE( crossings.size(), 3u );
-	const float halfPeriod = ( crossings.back() - crossings.front() ) / float( crossings.size() - 1 );
-	EXPECT_NEAR( halfPeriod, 30.0f / ( 2.0f * 1.6f * std::sqrt( 1.0f - 0.35f * 0.35f ) ), 1.5f );
-}
-
 TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
 {
 	FrameSettings settings;
@@ -653,24 +616,6 @@ TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
 	EXPECT_LT( worst, 2e-4f );
 }
 
-TEST_F( FieldsTest, InertiaZeroDoesNotDriveTheSpring )
-{
-	const float kNaN = std::numeric_limits< float >::quiet_NaN();
-	for( float inertia : { 0.0f, -1.0f, kNaN } )
-	{
-		SCOPED_TRACE( inertia );
-		FrameSettings settings;
-		settings.timeStep = 1.0 / 30.0;
-		settings.inertia = inertia;
-		const Track track = RunMovingDisc( settings, 2.0f, 8, 0 );
-		EXPECT_GT( *std::max_element( track.velocity.begin(), track.velocity.end() ), 0.05f );
-		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 2 ), 1e-5f );
-		EXPECT_LT( LargestMagnitude( ReadPhysicsField(), 3 ), 1e-5f );
-		stage_.Clean();
-		ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
-	}
-}
-
 // A float as a half-float target stores it here: 11 significant bits, the rest cut off
 // (llvmpipe truncates: 0.08 is stored as 0.0799561, not 0.0800171); below 2^-14 the half's
 // subnormals share one spacing of 2^-24. A driver that rounds instead differs by one step,
@@ -695,8 +640,9 @@ float AsHalf( float value )
 class SpringReplay
 {
 public:
+	// Inertia as the frame start reads it: 0 to 2, and 0 for a NaN.
 	explicit SpringReplay( float inertia )
-		: inertia_( inertia ), velocity_( size_t( kFieldWidth ) * kFieldHeight * 2, 0.0f ),
+		: inertia_( inertia >= 0.0f ? std::min( inertia, 2.0f ) : 0.0f ), velocity_( size_t( kFieldWidth ) * kFieldHeight * 2, 0.0f ),
 		  displacement_( velocity_.size(), 0.0f ), bodyVelocity_( velocity_.size(), 0.0f )
 	{
 	}
@@ -773,8 +719,18 @@ struct Ringing
 	float Period() const { return 2.0f * ( crossings.back() - crossings.front() ) / float( crossings.size() - 1 ); }
 };
 
+// Every row drives a disc across the field and compares every stored displacement, frame
+// by frame, with the documented step; a body that stops leaves the spring ringing with the
+// step's period and decay. Inertia 0, below its range or NaN drives nothing at all.
 TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 {
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	enum class Expect
+	{
+		kRingsClearOfTheLimit,
+		kReachesTheLimit,
+		kStaysAtRest,
+	};
 	struct SpringCase
 	{
 		const char* what;
@@ -782,13 +738,18 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 		int movingFrames;
 		int stillFrames;
 		float inertia;
-		bool reachesTheLimit;
+		float edgeSmooth;
+		Expect expect;
 	};
 	// At 30 frames a second a period of the spring is about 19 frames: the still frames hold
 	// three swings.
 	const SpringCase cases[] = {
-		{ "a body that starts and stops, Inertia 1", 2.0f, 10, 32, 1.0f, false },
-		{ "a hard start at Inertia 2: the stored displacement holds at 0.08", 4.0f, 10, 30, 2.0f, true },
+		{ "a body that starts and stops, Inertia 1", 2.0f, 10, 32, 1.0f, 0.0f, Expect::kRingsClearOfTheLimit },
+		{ "the same through the stabilised picture, Edge_Smooth 0.8", 2.0f, 12, 33, 1.0f, 0.8f, Expect::kRingsClearOfTheLimit },
+		{ "a hard start at Inertia 2: the stored displacement holds at 0.08", 4.0f, 10, 30, 2.0f, 0.0f, Expect::kReachesTheLimit },
+		{ "Inertia 0", 2.0f, 8, 0, 0.0f, 0.0f, Expect::kStaysAtRest },
+		{ "Inertia -1", 2.0f, 8, 0, -1.0f, 0.0f, Expect::kStaysAtRest },
+		{ "Inertia NaN", 2.0f, 8, 0, kNaN, 0.0f, Expect::kStaysAtRest },
 	};
 	for( const SpringCase& c : cases )
 	{
@@ -798,10 +759,13 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 		FrameSettings settings;
 		settings.timeStep = 1.0 / 30.0;
 		settings.inertia = c.inertia;
+		settings.edgeSmooth = c.edgeSmooth;
 		SpringReplay replay( c.inertia );
 		float centreX = kDiscStartX;
 		float worst = 0.0f;
 		float largest = 0.0f;
+		float peakVelocity = 0.0f;
+		float peakLag = 0.0f;
 		std::vector< float > gpuTrack;
 		std::vector< float > replayTrack;
 		for( int frame = 0; frame < c.movingFrames + c.stillFrames; ++frame )
@@ -825,12 +789,24 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 					}
 				}
 			}
-			if( frame >= c.movingFrames )
+			if( frame < c.movingFrames )
+			{
+				peakVelocity = std::max( peakVelocity, MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 0 ) );
+				peakLag = std::min( peakLag, MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 2 ) );
+			}
+			else
 			{
 				gpuTrack.push_back( MeanInDisc( physics, centreX, kDiscY, kDiscRadius, 2 ) );
 				replayTrack.push_back( MeanInDisc( replay.AsField(), centreX, kDiscY, kDiscRadius, 2 ) );
 			}
 		}
+		EXPECT_GT( peakVelocity, 0.05f ) << "the flow sees the disc move right";
+		if( c.expect == Expect::kStaysAtRest )
+		{
+			EXPECT_LT( largest, 1e-5f ) << "the spring moved";
+			continue;
+		}
+		EXPECT_LT( peakLag, -0.002f ) << "the spring trails to the left";
 		// Half-float storage of the state and of the body velocity that drives it (an
 		// acceleration is the difference of two stored velocities over the time step) keeps
 		// the replay within about 1 % of the largest displacement; a stiffness or damping off
@@ -840,7 +816,7 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 		// one half-float step (2^-14 at 0.08) either way.
 		const float halfStep = std::ldexp( 1.0f, -14 );
 		EXPECT_LE( largest, 0.08f + halfStep );
-		if( c.reachesTheLimit )
+		if( c.expect == Expect::kReachesTheLimit )
 			EXPECT_GE( largest, 0.08f - halfStep );
 		else
 			EXPECT_LT( largest, 0.075f ) << "this case is meant to ring clear of the limit";
