@@ -43,6 +43,9 @@ uniform float mCollide; // "Collide" x the material's own
 uniform float mFloor;   // "Ground"
 
 const int kCandidates = 24;
+// Depth at birth: in front of the picture by a hair more than the render's layer rule needs
+// (in front below -0.05).
+const float kBirthDepth = -0.06;
 // Half the span of the central differences of the wide blur, in uv.
 const float kGradientStep = 0.004;
 
@@ -243,7 +246,11 @@ void main()
 				// Some fly at the camera, some away from it.
 				vz = ( hh.w - 0.5 ) * 2.0 * ( mPop * 1.8 + 0.15 ) * ( 0.4 + strong ) * inertia;
 			}
-			z = 0.0;
+			// Born just in front of the picture: this effect's picture is opaque almost
+			// everywhere, and a piece that started in the body's plane would be hidden behind
+			// it until its depth speed carried it out. One flying away still passes behind
+			// within a frame or two.
+			z = kBirthDepth;
 			life = 1.0;
 
 			// Floating materials draw a light gravity of their own.
@@ -256,7 +263,10 @@ void main()
 			// Violent moves give bigger chunks (or, with a negative mSizeBy, smaller drops);
 			// the exponential spreads sizes log-normally.
 			float target = mSizeBy >= 0.0 ? mSizeMax : mSizeMin;
-			size = mix( sizeMid, target, strong * abs( mSizeBy ) ) * ( 0.65 + 0.7 * hh.z ) * exp( ( hh.w - 0.5 ) * 1.9 );
+			// The spread has a draw of its own: taken from hh.w, which also signs the depth
+			// speed, every piece flying at the camera would be a small one.
+			float spread = h21( vec2( seed * 1.3 + 5.0, fi + 17.0 ) );
+			size = mix( sizeMid, target, strong * abs( mSizeBy ) ) * ( 0.65 + 0.7 * hh.z ) * exp( ( spread - 0.5 ) * 1.9 );
 			size = clamp( size, mSizeMin * 0.4, mSizeMax * 2.0 );
 
 			// Heavy pieces pop and scatter less; each takes 0.7 to 1.3 of the body's velocity.
