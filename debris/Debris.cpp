@@ -29,36 +29,136 @@ std::string DebrisText( const char* program )
 	return std::string( kGlsl_debris_common ) + program;
 }
 
-std::string RenderText( int shape )
+std::string DebrisText( const char* define, int value, const char* program )
 {
-	return std::string( kGlsl_debris_common ) + "#define DEBRIS_SHAPE " + std::to_string( shape ) + "\n" + kGlsl_debris_render;
+	return std::string( kGlsl_debris_common ) + "#define " + define + " " + std::to_string( value ) + "\n" + program;
+}
+
+// Units of the render. The sprites read the picture, the atlas and the state; the composite
+// the picture, the layers and the state (its quads are the sprites').
+const GLuint kRenderPicture = 0;
+const GLuint kRenderAtlas = 1;
+const GLuint kRenderLayer0 = 1;
+const GLuint kRenderState0 = 5;
+
+// Instances of a quads draw: one over each piece, then one over each piece's shadow.
+const int kQuadInstances = 2 * Debris::kPieces;
+
+// The layers' blending, saved and set for the sprite draw, restored after it: the host's
+// blending state is its own. Layers 0 and 1 take premultiplied "over" (a later piece over an
+// earlier one), 2 and 3 add their glow, and 2 keeps the largest floor shadow in its alpha.
+class ScopedLayerBlending
+{
+public:
+	ScopedLayerBlending()
+	{
+		for( GLuint i = 0; i < Debris::kLayers; ++i )
+		{
+			enabled_[ i ] = glIsEnabledi( GL_BLEND, i );
+			glGetIntegeri_v( GL_BLEND_SRC_RGB, i, &saved_[ i ][ 0 ] );
+			glGetIntegeri_v( GL_BLEND_DST_RGB, i, &saved_[ i ][ 1 ] );
+			glGetIntegeri_v( GL_BLEND_SRC_ALPHA, i, &saved_[ i ][ 2 ] );
+			glGetIntegeri_v( GL_BLEND_DST_ALPHA, i, &saved_[ i ][ 3 ] );
+			glGetIntegeri_v( GL_BLEND_EQUATION_RGB, i, &saved_[ i ][ 4 ] );
+			glGetIntegeri_v( GL_BLEND_EQUATION_ALPHA, i, &saved_[ i ][ 5 ] );
+			glEnablei( GL_BLEND, i );
+		}
+		for( GLuint i = 0; i < 2; ++i )
+		{
+			glBlendEquationi( i, GL_FUNC_ADD );
+			glBlendFunci( i, GL_ONE, GL_ONE_MINUS_SRC_ALPHA );
+		}
+		glBlendEquationSeparatei( 2, GL_FUNC_ADD, GL_MAX );
+		glBlendFunci( 2, GL_ONE, GL_ONE );
+		glBlendEquationi( 3, GL_FUNC_ADD );
+		glBlendFunci( 3, GL_ONE, GL_ONE );
+	}
+	~ScopedLayerBlending()
+	{
+		for( GLuint i = 0; i < Debris::kLayers; ++i )
+		{
+			glBlendFuncSeparatei( i, GLenum( saved_[ i ][ 0 ] ), GLenum( saved_[ i ][ 1 ] ), GLenum( saved_[ i ][ 2 ] ),
+			                      GLenum( saved_[ i ][ 3 ] ) );
+			glBlendEquationSeparatei( i, GLenum( saved_[ i ][ 4 ] ), GLenum( saved_[ i ][ 5 ] ) );
+			if( enabled_[ i ] )
+				glEnablei( GL_BLEND, i );
+			else
+				glDisablei( GL_BLEND, i );
+		}
+	}
+	ScopedLayerBlending( const ScopedLayerBlending& ) = delete;
+	ScopedLayerBlending& operator=( const ScopedLayerBlending& ) = delete;
+
+private:
+	GLboolean enabled_[ Debris::kLayers ] = {};
+	GLint saved_[ Debris::kLayers ][ 6 ] = {};
+};
+
+// One instanced draw of the pieces' quads into `target` at `viewport`; `setUniforms( program )`
+// runs with the program in use and `blend` set for the layers when asked. The plumbing of a
+// pass (bindings put back in reverse order), with the quads instead of the full target.
+template< typename SetUniforms >
+void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pass::ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+                std::initializer_list< pass::PassTexture > inputs, bool blend, SetUniforms&& setUniforms )
+{
+	if( !target.IsValid() || !slot.IsReady() )
+		return;
+	ffglex::FFGLShader& program = slot.Program();
+	{
+		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
+		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
+		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
+		pass::ScopedPassTextures textures( program, inputs );
+		setUniforms( program );
+		if( blend )
+		{
+			ScopedLayerBlending blending;
+			quad.DrawInstanced( kQuadInstances );
+		}
+		else
+			quad.DrawInstanced( kQuadInstances );
+	}
+	pass::CheckPassErrors( slot.Name() );
 }
 } // namespace
 
 Debris::Debris() :
 	simulateText_( DebrisText( kGlsl_debris_simulate ) ),
-	renderTexts_{ RenderText( 0 ), RenderText( 1 ), RenderText( 2 ), RenderText( 3 ), RenderText( 4 ),
-		          RenderText( 5 ), RenderText( 6 ), RenderText( 7 ), RenderText( 8 ) },
+	spriteVertexText_( DebrisText( kGlsl_debris_sprite_vertex ) ),
+	spriteTexts_{ DebrisText( "DEBRIS_SHAPE", 0, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 1, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 2, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 3, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 4, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 5, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 6, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 7, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 8, kGlsl_debris_sprites ) },
 	atlasText_( DebrisText( kGlsl_debris_atlas ) ),
-	binText_( DebrisText( kGlsl_debris_bins ) ),
+	pictureText_( DebrisText( "DEBRIS_LAYERS", 0, kGlsl_debris_composite ) ),
+	compositeText_( DebrisText( "DEBRIS_LAYERS", 1, kGlsl_debris_composite ) ),
 	simulateProgram_( "debris simulation", kGlsl_quad_vertex, simulateText_.c_str() ),
-	renderPrograms_{ { "debris render (shard)", kGlsl_quad_vertex, renderTexts_[ 0 ].c_str() },
-		             { "debris render (polygon)", kGlsl_quad_vertex, renderTexts_[ 1 ].c_str() },
-		             { "debris render (leaf)", kGlsl_quad_vertex, renderTexts_[ 2 ].c_str() },
-		             { "debris render (drop)", kGlsl_quad_vertex, renderTexts_[ 3 ].c_str() },
-		             { "debris render (cloud)", kGlsl_quad_vertex, renderTexts_[ 4 ].c_str() },
-		             { "debris render (light)", kGlsl_quad_vertex, renderTexts_[ 5 ].c_str() },
-		             { "debris render (spark)", kGlsl_quad_vertex, renderTexts_[ 6 ].c_str() },
-		             { "debris render (grain)", kGlsl_quad_vertex, renderTexts_[ 7 ].c_str() },
-		             { "debris render (pixel block)", kGlsl_quad_vertex, renderTexts_[ 8 ].c_str() } },
+	spritePrograms_{ { "debris sprites (shard)", spriteVertexText_.c_str(), spriteTexts_[ 0 ].c_str() },
+		             { "debris sprites (polygon)", spriteVertexText_.c_str(), spriteTexts_[ 1 ].c_str() },
+		             { "debris sprites (leaf)", spriteVertexText_.c_str(), spriteTexts_[ 2 ].c_str() },
+		             { "debris sprites (drop)", spriteVertexText_.c_str(), spriteTexts_[ 3 ].c_str() },
+		             { "debris sprites (cloud)", spriteVertexText_.c_str(), spriteTexts_[ 4 ].c_str() },
+		             { "debris sprites (light)", spriteVertexText_.c_str(), spriteTexts_[ 5 ].c_str() },
+		             { "debris sprites (spark)", spriteVertexText_.c_str(), spriteTexts_[ 6 ].c_str() },
+		             { "debris sprites (grain)", spriteVertexText_.c_str(), spriteTexts_[ 7 ].c_str() },
+		             { "debris sprites (pixel block)", spriteVertexText_.c_str(), spriteTexts_[ 8 ].c_str() } },
 	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() ),
-	binProgram_( "debris bins", kGlsl_quad_vertex, binText_.c_str() )
+	pictureProgram_( "debris picture", kGlsl_quad_vertex, pictureText_.c_str() ),
+	compositeProgram_( "debris composite", spriteVertexText_.c_str(), compositeText_.c_str() )
 {
+}
+
+void Debris::UseSpriteText( const char* fragmentText )
+{
+	for( pass::ProgramSlot& slot : spritePrograms_ )
+		slot.SetTexts( spriteVertexText_.c_str(), fragmentText );
 }
 
 bool Debris::BuildPrograms( int shape )
 {
-	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &binProgram_, &renderPrograms_[ shape ] };
+	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &pictureProgram_, &compositeProgram_,
+		                                 &spritePrograms_[ shape ] };
 	bool ready = true;
 	for( pass::ProgramSlot* slot : slots )
 		ready = ready && slot->IsReady();
@@ -74,7 +174,7 @@ bool Debris::BuildPrograms( int shape )
 		// Clean releases the slots.
 		for( pass::ProgramSlot* built : slots )
 			built->Program().FreeGLResources();
-		for( pass::ProgramSlot& built : renderPrograms_ )
+		for( pass::ProgramSlot& built : spritePrograms_ )
 			built.Program().FreeGLResources();
 		return false;
 	}
@@ -88,7 +188,7 @@ bool Debris::TexturesComplete() const
 		if( !stateTarget_[ copy ].IsValid() || !atlasTarget_[ copy ].IsValid() )
 			return false;
 	}
-	return binTarget_.IsValid();
+	return true;
 }
 
 void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
@@ -130,7 +230,6 @@ bool Debris::CreateTextures()
 			created = state_[ copy ][ k ].Create( kPieces, 1, GL_RGBA32F, exact );
 		created = created && atlas_[ copy ].Create( kAtlasWidth, kAtlasHeight, GL_RGBA8 );
 	}
-	created = created && bins_.Create( kBinColumns, kBinRows, GL_RGBA32UI, exact );
 	for( int copy = 0; copy < 2 && created; ++copy )
 	{
 		const ffglex::Texture2D* state[ kStateTextures ] = { &state_[ copy ][ 0 ], &state_[ copy ][ 1 ], &state_[ copy ][ 2 ],
@@ -138,7 +237,6 @@ bool Debris::CreateTextures()
 		created = stateTarget_[ copy ].Create( state, kStateTextures, "debris state" ) == ffglex::FramebufferStatus::kComplete &&
 		          atlasTarget_[ copy ].Create( { &atlas_[ copy ] }, "debris atlas" ) == ffglex::FramebufferStatus::kComplete;
 	}
-	created = created && binTarget_.Create( { &bins_ }, "debris bins" ) == ffglex::FramebufferStatus::kComplete;
 	if( !created )
 	{
 		ReleaseTextures();
@@ -164,9 +262,32 @@ void Debris::ReleaseTextures()
 			texture.Release();
 		atlas_[ copy ].Release();
 	}
-	binTarget_.Release();
-	bins_.Release();
 	current_ = 0;
+}
+
+bool Debris::EnsureLayers( int width, int height )
+{
+	if( layerTarget_.IsValid() && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
+		return true;
+	ReleaseLayers();
+	// Half floats: the glows add up beyond 1, and a byte per channel would round every piece
+	// laid over another.
+	const ffglex::TextureSampling exact{ GL_NEAREST, GL_CLAMP_TO_EDGE };
+	bool created = true;
+	for( int k = 0; k < kLayers && created; ++k )
+		created = layers_[ k ].Create( width, height, GL_RGBA16F, exact );
+	const ffglex::Texture2D* layers[ kLayers ] = { &layers_[ 0 ], &layers_[ 1 ], &layers_[ 2 ], &layers_[ 3 ] };
+	created = created && layerTarget_.Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete;
+	if( !created )
+		ReleaseLayers();
+	return created;
+}
+
+void Debris::ReleaseLayers()
+{
+	layerTarget_.Release();
+	for( ffglex::Texture2D& layer : layers_ )
+		layer.Release();
 }
 
 void Debris::Run( pass::FrameContext& frame )
@@ -253,78 +374,90 @@ void Debris::Simulate( const pass::FrameContext& frame )
 
 void Debris::Render( const pass::FrameContext& frame )
 {
-	// The render program of this frame's shape was built by this frame's EnsureTargets.
-	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderPrograms_[ kMaterials[ row_ ].mShape ].IsReady() ||
-	    !binProgram_.IsReady() || width_ <= 0 || height_ <= 0 )
-		return;
+	// The sprite program of this frame's shape was built by this frame's EnsureTargets.
 	const Material& material = kMaterials[ row_ ];
-	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
-	const ffglex::Texture2D* state = state_[ current_ ];
-	const float columns = static_cast< float >( kBinColumns );
-	const float rows = static_cast< float >( kBinRows );
-
-	pass::DrawPass( binTarget_, binProgram_, *frame.quad,
-	                { { "s0Tex", state[ 0 ].GetGLID(), 0 },
-	                  { "s1Tex", state[ 1 ].GetGLID(), 1 },
-	                  { "s2Tex", state[ 2 ].GetGLID(), 2 },
-	                  { "s3Tex", state[ 3 ].GetGLID(), 3 } },
-	                [&]( ffglex::FFGLShader& program )
-	                {
-		                program.Set( "binCount", columns, rows );
-		                program.Set( "lastDt", timeStep_ );
-		                program.Set( "aspect", aspect );
-		                program.Set( "mStretch", material.mStretch );
-		                program.Set( "mExpand", material.mExpand );
-		                program.Set( "mFlutA", material.mFlutA );
-	                } );
-	RenderPass( frame );
-}
-
-void Debris::RenderPass( const pass::FrameContext& frame )
-{
-	const Material& material = kMaterials[ row_ ];
-	pass::ProgramSlot& renderProgram = renderPrograms_[ material.mShape ];
-	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !renderProgram.IsReady() || width_ <= 0 || height_ <= 0 )
+	pass::ProgramSlot& spriteProgram = spritePrograms_[ material.mShape ];
+	const GLint* viewport = frame.hostViewport;
+	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
+	    !compositeProgram_.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 ||
+	    !EnsureLayers( viewport[ 2 ], viewport[ 3 ] ) )
 		return;
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
-	const float columns = static_cast< float >( kBinColumns );
-	const float rows = static_cast< float >( kBinRows );
-	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
-	pass::DrawPass( host_, renderProgram, *frame.quad,
-	                { { "fxTex", frame.debrisPicture, 0 },
-	                  { "atlasTex", atlas_[ current_ ].GetGLID(), 1 },
-	                  { "s0Tex", state[ 0 ].GetGLID(), 2 },
-	                  { "s1Tex", state[ 1 ].GetGLID(), 3 },
-	                  { "s2Tex", state[ 2 ].GetGLID(), 4 },
-	                  { "s3Tex", state[ 3 ].GetGLID(), 5 },
-	                  { "binTex", bins_.GetGLID(), 6 } },
-	                [&]( ffglex::FFGLShader& program )
-	                {
-		                program.Set( "binCount", columns, rows );
-		                program.Set( "lastDt", timeStep_ );
-		                program.Set( "aspect", aspect );
-		                program.Set( "ptime", clock_ );
-		                program.Set( "mLife", material.mLife );
-		                program.Set( "mStretch", material.mStretch );
-		                program.Set( "mExpand", material.mExpand );
-		                program.Set( "mTwinkle", material.mTwinkle );
-		                program.Set( "mAdditive", material.mAdditive );
-		                program.Set( "mQuant", material.mQuant );
-		                program.Set( "mFlutA", material.mFlutA );
-		                program.Set( "mFlutW", material.mFlutW );
-	                } );
+	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
+	const float viewSize[ 2 ] = { static_cast< float >( viewport[ 2 ] ), static_cast< float >( viewport[ 3 ] ) };
+	// Where the quads of the pieces and of their shadows go, in the sprite and composite passes
+	// alike.
+	auto setQuadUniforms = [&]( ffglex::FFGLShader& program )
+	{
+		program.Set( "quadShape", material.mShape );
+		program.Set( "viewSize", viewSize[ 0 ], viewSize[ 1 ] );
+		program.Set( "lastDt", timeStep_ );
+		program.Set( "aspect", aspect );
+		program.Set( "ptime", clock_ );
+		program.Set( "mLife", material.mLife );
+		program.Set( "mStretch", material.mStretch );
+		program.Set( "mExpand", material.mExpand );
+		program.Set( "mQuant", material.mQuant );
+		program.Set( "mFlutA", material.mFlutA );
+		program.Set( "mFlutW", material.mFlutW );
+	};
+
+	// The pieces, each where it can show, into the layers.
+	layerTarget_.Clear();
+	DrawQuads( layerTarget_, layerViewport, spriteProgram, *frame.quad,
+	           { { "fxTex", frame.debrisPicture, kRenderPicture },
+	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlas },
+	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
+	           true,
+	           [&]( ffglex::FFGLShader& program )
+	           {
+		           setQuadUniforms( program );
+		           program.Set( "mTwinkle", material.mTwinkle );
+		           program.Set( "mAdditive", material.mAdditive );
+	           } );
+
+	// The picture over the whole of the host's viewport, then the layers laid in where the
+	// pieces' quads are.
+	host_.Wrap( frame.hostFramebuffer, viewport );
+	auto setComposite = [&]( ffglex::FFGLShader& program )
+	{
+		program.Set( "viewOrigin", static_cast< float >( viewport[ 0 ] ), static_cast< float >( viewport[ 1 ] ) );
+		program.Set( "viewSize", viewSize[ 0 ], viewSize[ 1 ] );
+	};
+	pass::DrawPass( host_, pictureProgram_, *frame.quad, { { "fxTex", frame.debrisPicture, kRenderPicture } }, setComposite );
+	DrawQuads( host_, viewport, compositeProgram_, *frame.quad,
+	           { { "fxTex", frame.debrisPicture, kRenderPicture },
+	             { "frontLayer", layers_[ 0 ].GetGLID(), kRenderLayer0 },
+	             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
+	             { "glowBehindLayer", layers_[ 2 ].GetGLID(), kRenderLayer0 + 2 },
+	             { "glowFrontLayer", layers_[ 3 ].GetGLID(), kRenderLayer0 + 3 },
+	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
+	           false,
+	           [&]( ffglex::FFGLShader& program )
+	           {
+		           setQuadUniforms( program );
+		           setComposite( program );
+	           } );
 }
 
 void Debris::Clean()
 {
 	ReleaseTextures();
+	ReleaseLayers();
 	host_.Release();
 	simulateProgram_.Release();
-	for( pass::ProgramSlot& slot : renderPrograms_ )
+	for( pass::ProgramSlot& slot : spritePrograms_ )
 		slot.Release();
 	atlasProgram_.Release();
-	binProgram_.Release();
+	pictureProgram_.Release();
+	compositeProgram_.Release();
 	ready_ = false;
 	width_ = 0;
 	height_ = 0;

@@ -5,8 +5,10 @@
 //
 // A debris frame: EnsureTargets before the main pass (the frame driver then has the main
 // pass draw into the debris colour target, which it owns), Run after it: one step of every
-// piece, the atlas refresh, the flip of the current copy, and the render pass, which
-// composites pieces and picture into the host's framebuffer.
+// piece, the atlas refresh, the flip of the current copy, then the render: each living piece
+// drawn as one quad over its reach into half-float layers the size of the output (pieces in
+// front, pieces behind, glows and the contact shadow), and one composite pass that lays the
+// layers and the picture into the host's framebuffer.
 #pragma once
 
 #include "ffgl/FFGLFramebuffer.h"
@@ -27,9 +29,9 @@ public:
 	static const int kStateTextures = 4;
 	static const int kAtlasWidth = 384;
 	static const int kAtlasHeight = 256;
-	// The grid over the output whose cells list the pieces that can touch them.
-	static const int kBinColumns = 64;
-	static const int kBinRows = 64;
+	// The render's layers: pieces in front, pieces behind, the glow behind with the floor
+	// shadow, the glow in front.
+	static const int kLayers = 4;
 
 	Debris();
 	// The program slots point into this object's texts.
@@ -56,44 +58,59 @@ public:
 	// The two halves of Run, on their own for tests.
 	// One step of every piece, the atlas refresh and the flip of the current copy.
 	void Simulate( const pass::FrameContext& frame );
-	// The binning of the pieces over the output, then the picture with the pieces, into the
-	// host's framebuffer at its viewport.
+	// The picture with the pieces, into the host's framebuffer at its viewport: the layers,
+	// then the composite.
 	void Render( const pass::FrameContext& frame );
-	// The render pass alone, on the bins as they are (tests fill them by hand).
-	void RenderPass( const pass::FrameContext& frame );
 
-	// The current copies and the clocks, for tests and diagnostics.
+	// The current copies, the frame's material row and step, and the clocks, for tests and
+	// diagnostics.
 	GLuint StateTexture( int index ) const { return state_[ current_ ][ index ].GetGLID(); }
 	GLuint AtlasTexture() const { return atlas_[ current_ ].GetGLID(); }
-	GLuint BinTexture() const { return bins_.GetGLID(); }
+	GLuint LayerTexture( int layer ) const { return layers_[ layer ].GetGLID(); }
+	int MaterialRow() const { return row_; }
+	float TimeStep() const { return timeStep_; }
+	float Aspect() const { return height_ > 0 ? static_cast< float >( width_ ) / static_cast< float >( height_ ) : 1.0f; }
 	bool ProgramsFailed() const
 	{
-		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || binProgram_.Failed();
-		for( const pass::ProgramSlot& slot : renderPrograms_ )
+		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || pictureProgram_.Failed() || compositeProgram_.Failed();
+		for( const pass::ProgramSlot& slot : spritePrograms_ )
 			failed = failed || slot.Failed();
 		return failed;
 	}
 	float Clock() const { return clock_; }
 	unsigned int FrameCounter() const { return frameCounter_; }
 
+	// Tests only: replaces the text of the sprite program of every shape before anything is
+	// built (a text that does not compile shows how a failed build keeps the debris off).
+	void UseSpriteText( const char* fragmentText );
+
 private:
-	// The simulation, atlas and binning programs and the render program of `shape`.
+	// The simulation, atlas, picture and composite programs and the sprite program of
+	// `shape`.
 	bool BuildPrograms( int shape );
 	bool CreateTextures();
 	void ReleaseTextures();
 	bool TexturesComplete() const;
+	// The layers at the output's size: false when they cannot be had this frame.
+	bool EnsureLayers( int width, int height );
+	void ReleaseLayers();
 
 	// Texts first: the slots below keep pointers into them.
 	const std::string simulateText_;
 	static const int kShapes = 9;
-	// One render text per shape.
-	const std::string renderTexts_[ kShapes ];
+	const std::string spriteVertexText_;
+	// One sprite text per shape.
+	const std::string spriteTexts_[ kShapes ];
 	const std::string atlasText_;
-	const std::string binText_;
+	const std::string pictureText_;
+	const std::string compositeText_;
 	pass::ProgramSlot simulateProgram_;
-	pass::ProgramSlot renderPrograms_[ kShapes ];
+	pass::ProgramSlot spritePrograms_[ kShapes ];
 	pass::ProgramSlot atlasProgram_;
-	pass::ProgramSlot binProgram_;
+	// The composite: the picture alone over the whole viewport, then the layers laid in on
+	// the sprites' quads.
+	pass::ProgramSlot pictureProgram_;
+	pass::ProgramSlot compositeProgram_;
 	int defaultRow_ = 0;
 
 	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
@@ -102,9 +119,10 @@ private:
 	// its atlas in a framebuffer of its own.
 	ffglex::Framebuffer stateTarget_[ 2 ];
 	ffglex::Framebuffer atlasTarget_[ 2 ];
-	// Written by every Render before the render pass reads it: never cleared.
-	ffglex::Texture2D bins_;
-	ffglex::Framebuffer binTarget_;
+	// Cleared and drawn by every Render before the composite reads them; made again when the
+	// output's size changes.
+	ffglex::Texture2D layers_[ kLayers ];
+	ffglex::Framebuffer layerTarget_;
 	ffglex::Framebuffer host_;
 	int current_ = 0;
 	bool ready_ = false;

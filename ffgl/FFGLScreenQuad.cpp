@@ -47,6 +47,14 @@ void FFGLScreenQuad::Draw() const
 	glDrawArrays( GL_TRIANGLES, 0, 6 );
 }
 
+void FFGLScreenQuad::DrawInstanced( GLsizei instances ) const
+{
+	if( !vertexArray_ || instances <= 0 )
+		return;
+	ScopedVAOBinding vertexArrayBinding( vertexArray_ );
+	glDrawArraysInstanced( GL_TRIANGLES, 0, 6, instances );
+}
+
 void FFGLScreenQuad::Release()
 {
 	if( context_.IsCurrent() )

@@ -19,6 +19,8 @@ public:
 	bool Initialise();
 	// Draws with whatever program is in use; the vertex array is restored afterwards.
 	void Draw() const;
+	// The quad `instances` times in one draw (gl_InstanceID 0..instances - 1, in that order).
+	void DrawInstanced( GLsizei instances ) const;
 	void Release();
 	bool IsReady() const { return vertexArray_ != 0; }
 

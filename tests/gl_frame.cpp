@@ -273,6 +273,10 @@ public:
 			glBindTexture( GL_TEXTURE_2D, textures_[ i ] );
 		}
 		glActiveTexture( GL_TEXTURE3 );
+		// Blending off, as hosts call plugins, but with the host's own factors and equations
+		// set for its next draw.
+		glBlendFuncSeparate( GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA );
+		glBlendEquationSeparate( GL_FUNC_REVERSE_SUBTRACT, GL_MAX );
 	}
 
 	// Back to the defaults, then the objects go.
@@ -286,6 +290,8 @@ public:
 		glUseProgram( 0 );
 		glBindVertexArray( 0 );
 		glBindBuffer( GL_ARRAY_BUFFER, 0 );
+		glBlendFunc( GL_ONE, GL_ZERO );
+		glBlendEquation( GL_FUNC_ADD );
 		glDeleteTextures( kTextureCount, textures_ );
 		glDeleteBuffers( 1, &buffer_ );
 		glDeleteVertexArrays( 1, &vertexArray_ );
@@ -331,12 +337,15 @@ TEST_F( FrameTest, TheHostsStateIsRestoredNotReset )
 		const char* what;
 		bool busy;
 		float renderScale;
+		bool debris;
 	};
 	const StateCase cases[] = {
-		{ "default host state, \"Full\"", false, support::kScaleFull },
-		{ "default host state, \"50%\"", false, support::kScaleHalf },
-		{ "busy host, \"Full\"", true, support::kScaleFull },
-		{ "busy host, \"50%\"", true, support::kScaleHalf },
+		{ "default host state, \"Full\"", false, support::kScaleFull, false },
+		{ "default host state, \"50%\"", false, support::kScaleHalf, false },
+		{ "busy host, \"Full\"", true, support::kScaleFull, false },
+		{ "busy host, \"50%\"", true, support::kScaleHalf, false },
+		{ "busy host, debris \"Solid\", \"Full\"", true, support::kScaleFull, true },
+		{ "busy host, debris \"Solid\", \"50%\"", true, support::kScaleHalf, true },
 	};
 	for( const StateCase& c : cases )
 	{
@@ -361,6 +370,12 @@ TEST_F( FrameTest, TheHostsStateIsRestoredNotReset )
 		ASSERT_NE( instance, nullptr );
 		expectHostState( "code 18" );
 		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kRenderScale, c.renderScale ), FF_SUCCESS );
+		if( c.debris )
+		{
+			// The debris draws its layers with blending of its own.
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kMaterial, 3.0f ), FF_SUCCESS );
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kDebris, 1.0f ), FF_SUCCESS );
+		}
 
 		// The first frame creates the targets, the second runs on them.
 		// Clearing binds the framebuffer and viewport the host already has bound.

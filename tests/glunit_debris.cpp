@@ -1,9 +1,16 @@
 // The debris driven directly in a headless GL 4.1 core context: planted and spawned pieces
-// read back from the 96 x 1 float state textures, and the render pass read back from a
-// float "host" framebuffer. The subject is a disc in a hand-made mask field, its body
-// velocity a hand-made physics field, so every situation below is scripted exactly.
+// read back from the 96 x 1 float state textures, and the render read back from a float
+// "host" framebuffer. The subject is a disc in a hand-made mask field, its body velocity a
+// hand-made physics field, so every situation below is scripted exactly.
+//
+// The render draws each piece over its own reach only. The render it replaced, which visited
+// for every output pixel the pieces listed for its cell of a coarse grid, is kept in
+// tests/fixtures as the reference program (debris_binned_*.glsl): both must give the same
+// picture.
+#include "GlslSources.h"
 #include "debris/Debris.h"
 #include "debris/DebrisMaterials.h"
+#include "pass/PassDraw.h"
 #include "platform/Platform.h"
 #include "support/PluginFixture.h"
 
@@ -13,7 +20,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +44,8 @@ const float kViscous = 6.0f;
 const float kGasFire = 7.0f;
 const float kLight = 8.0f;
 const float kSparks = 9.0f;
+const float kSandDust = 10.0f;
+const float kDigital = 11.0f;
 const int kSolidRow = 1;
 
 const float kNaN = std::numeric_limits< float >::quiet_NaN();
@@ -88,6 +100,127 @@ float WideBlur( float u, float v )
 	return 0.5f - 0.5f * std::tanh( DiscDistance( u, v ) / 0.03f );
 }
 
+std::string ReadFixture( const char* name )
+{
+	std::ifstream file( std::string( ORV_FIXTURE_DIR ) + "/" + name, std::ios::binary );
+	std::ostringstream text;
+	text << file.rdbuf();
+	return text.str();
+}
+
+// The reference render: per frame, a pass lists for each cell of a 64 x 64 grid over the
+// output the pieces that can touch it, then one pass over every output pixel visits the
+// pieces of its cell. It reads the debris's current state and atlas, with the uniforms the
+// debris gives its own render.
+class BinnedReference
+{
+public:
+	static const int kColumns = 64;
+	static const int kRows = 64;
+	static const int kShapes = 9;
+
+	BinnedReference() :
+		common_( ReadFixture( "debris_binned_common.glsl" ) ),
+		binText_( common_ + ReadFixture( "debris_binned_bins.glsl" ) ),
+		binProgram_( "reference debris bins", kGlsl_quad_vertex, binText_.c_str() )
+	{
+		const std::string render = ReadFixture( "debris_binned_render.glsl" );
+		for( int shape = 0; shape < kShapes; ++shape )
+		{
+			renderTexts_[ shape ] = common_ + "#define DEBRIS_SHAPE " + std::to_string( shape ) + "\n" + render;
+			renderPrograms_[ shape ].reset(
+				new pass::ProgramSlot( "reference debris render", kGlsl_quad_vertex, renderTexts_[ shape ].c_str() ) );
+		}
+	}
+
+	bool Create()
+	{
+		const ffglex::TextureSampling exact{ GL_NEAREST, GL_CLAMP_TO_EDGE };
+		return binText_.find( "void main()" ) != std::string::npos && renderTexts_[ 0 ].find( "void main()" ) != std::string::npos &&
+		       bins_.Create( kColumns, kRows, GL_RGBA32UI, exact ) &&
+		       binTarget_.Create( { &bins_ } ) == ffglex::FramebufferStatus::kComplete;
+	}
+
+	void Release()
+	{
+		binTarget_.Release();
+		bins_.Release();
+		host_.Release();
+		binProgram_.Release();
+		for( auto& slot : renderPrograms_ )
+			slot->Release();
+	}
+
+	// The picture with the debris's pieces into `frame`'s host framebuffer and viewport.
+	void Render( const debris::Debris& debris, const pass::FrameContext& frame )
+	{
+		const debris::Material& material = debris::kMaterials[ debris.MaterialRow() ];
+		pass::ProgramSlot& renderProgram = *renderPrograms_[ material.mShape ];
+		ASSERT_TRUE( binProgram_.EnsureBuilt() && renderProgram.EnsureBuilt() );
+		const float columns = float( kColumns );
+		const float rows = float( kRows );
+		const float aspect = debris.Aspect();
+		pass::DrawPass( binTarget_, binProgram_, *frame.quad,
+		                { { "s0Tex", debris.StateTexture( 0 ), 0 },
+		                  { "s1Tex", debris.StateTexture( 1 ), 1 },
+		                  { "s2Tex", debris.StateTexture( 2 ), 2 },
+		                  { "s3Tex", debris.StateTexture( 3 ), 3 } },
+		                [&]( ffglex::FFGLShader& program )
+		                {
+			                program.Set( "binCount", columns, rows );
+			                program.Set( "lastDt", debris.TimeStep() );
+			                program.Set( "aspect", aspect );
+			                program.Set( "mStretch", material.mStretch );
+			                program.Set( "mExpand", material.mExpand );
+			                program.Set( "mFlutA", material.mFlutA );
+		                } );
+		host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
+		pass::DrawPass( host_, renderProgram, *frame.quad,
+		                { { "fxTex", frame.debrisPicture, 0 },
+		                  { "atlasTex", debris.AtlasTexture(), 1 },
+		                  { "s0Tex", debris.StateTexture( 0 ), 2 },
+		                  { "s1Tex", debris.StateTexture( 1 ), 3 },
+		                  { "s2Tex", debris.StateTexture( 2 ), 4 },
+		                  { "s3Tex", debris.StateTexture( 3 ), 5 },
+		                  { "binTex", bins_.GetGLID(), 6 } },
+		                [&]( ffglex::FFGLShader& program )
+		                {
+			                program.Set( "binCount", columns, rows );
+			                program.Set( "lastDt", debris.TimeStep() );
+			                program.Set( "aspect", aspect );
+			                program.Set( "ptime", debris.Clock() );
+			                program.Set( "mLife", material.mLife );
+			                program.Set( "mStretch", material.mStretch );
+			                program.Set( "mExpand", material.mExpand );
+			                program.Set( "mTwinkle", material.mTwinkle );
+			                program.Set( "mAdditive", material.mAdditive );
+			                program.Set( "mQuant", material.mQuant );
+			                program.Set( "mFlutA", material.mFlutA );
+			                program.Set( "mFlutW", material.mFlutW );
+		                } );
+	}
+
+private:
+	const std::string common_;
+	const std::string binText_;
+	std::string renderTexts_[ kShapes ];
+	pass::ProgramSlot binProgram_;
+	std::unique_ptr< pass::ProgramSlot > renderPrograms_[ kShapes ];
+	ffglex::Texture2D bins_;
+	ffglex::Framebuffer binTarget_;
+	ffglex::Framebuffer host_;
+};
+
+// Where the render draws: a "host" framebuffer of `width` x `height` (by default the
+// working size, so every output pixel is one picture texel, unfiltered) and the viewport
+// within it.
+struct HostLayout
+{
+	int width = kWidth;
+	int height = kHeight;
+	GLint viewport[ 4 ] = { 0, 0, kWidth, kHeight };
+};
+
 class DebrisTest : public support::GLContextTest
 {
 protected:
@@ -109,6 +242,8 @@ protected:
 
 	void TearDown() override
 	{
+		if( reference_ )
+			reference_->Release();
 		debris_.Clean();
 		quad_.Release();
 		glDeleteTextures( 1, &maskField_ );
@@ -267,13 +402,13 @@ protected:
 			debris_.Simulate( frame );
 	}
 
-	// The render pass into a float "host" framebuffer of the working size (so every output
-	// pixel is one picture texel, unfiltered); answers its RGBA floats.
-	// everyPiece: the render pass visits all 96 pieces at every pixel (every cell lists
-	// every piece) instead of the binning's choice.
-	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F, bool everyPiece = false )
+	// The render into a float "host" framebuffer (cleared to 0.3 grey first); answers its RGBA
+	// floats, the whole framebuffer. reference: the kept binned render instead of the
+	// debris's own.
+	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F, bool reference = false,
+	                                   const HostLayout& host = HostLayout() )
 	{
-		// As in a frame: the preparation builds the render program of the frame's shape.
+		// As in a frame: the preparation builds the render programs of the frame's shape.
 		pass::FrameContext preparation = frame;
 		preparation.settings.debris = 1.0f;
 		EXPECT_TRUE( debris_.EnsureTargets( preparation ) && debris_.Ready() );
@@ -281,7 +416,7 @@ protected:
 		GLuint framebuffer = 0;
 		glGenTextures( 1, &texture );
 		glBindTexture( GL_TEXTURE_2D, texture );
-		glTexImage2D( GL_TEXTURE_2D, 0, static_cast< GLint >( format ), kWidth, kHeight, 0, GL_RGBA, GL_FLOAT, nullptr );
+		glTexImage2D( GL_TEXTURE_2D, 0, static_cast< GLint >( format ), host.width, host.height, 0, GL_RGBA, GL_FLOAT, nullptr );
 		glBindTexture( GL_TEXTURE_2D, 0 );
 		glGenFramebuffers( 1, &framebuffer );
 		glBindFramebuffer( GL_FRAMEBUFFER, framebuffer );
@@ -290,22 +425,22 @@ protected:
 		glClear( GL_COLOR_BUFFER_BIT );
 		glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
 		frame.hostFramebuffer = framebuffer;
-		frame.hostViewport[ 2 ] = kWidth;
-		frame.hostViewport[ 3 ] = kHeight;
-		if( everyPiece )
+		std::copy( host.viewport, host.viewport + 4, frame.hostViewport );
+		glViewport( host.viewport[ 0 ], host.viewport[ 1 ], host.viewport[ 2 ], host.viewport[ 3 ] );
+		if( reference )
 		{
-			const std::vector< GLuint > all( size_t( debris::Debris::kBinColumns ) * debris::Debris::kBinRows * 4, 0xFFFFFFFFu );
-			glBindTexture( GL_TEXTURE_2D, debris_.BinTexture() );
-			glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
-			glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, debris::Debris::kBinColumns, debris::Debris::kBinRows, GL_RGBA_INTEGER,
-			                 GL_UNSIGNED_INT, all.data() );
-			glBindTexture( GL_TEXTURE_2D, 0 );
-			debris_.RenderPass( frame );
+			if( !reference_ )
+			{
+				reference_.reset( new BinnedReference );
+				EXPECT_TRUE( reference_->Create() ) << "the reference program's fixtures are missing";
+			}
+			reference_->Render( debris_, frame );
 		}
 		else
 			debris_.Render( frame );
+		glViewport( 0, 0, kWidth, kHeight );
 		glBindFramebuffer( GL_FRAMEBUFFER, 0 );
-		std::vector< float > pixels = ReadFloats( texture, kWidth, kHeight );
+		std::vector< float > pixels = ReadFloats( texture, host.width, host.height );
 		glDeleteFramebuffers( 1, &framebuffer );
 		glDeleteTextures( 1, &texture );
 		return pixels;
@@ -321,6 +456,7 @@ protected:
 
 	ffglex::FFGLScreenQuad quad_;
 	debris::Debris debris_;
+	std::unique_ptr< BinnedReference > reference_;
 	GLuint maskField_ = 0;
 	GLuint physicsField_ = 0;
 	GLuint picture_ = 0;
@@ -382,7 +518,7 @@ TEST_F( DebrisTest, AFastSubjectSpawnsOnItsOutlineWithItsMomentum )
 		{
 			EXPECT_GT( p.vy * dy, 0.0f ) << "the pop points out of the body";
 		}
-		EXPECT_EQ( p.z, 0.0f );
+		EXPECT_EQ( p.z, -0.06f ) << "born just in front of the picture";
 		EXPECT_TRUE( p.grav >= solid.mG * 0.8f - 1e-5f && p.grav <= solid.mG * 1.2f + 1e-5f ) << p.grav;
 		EXPECT_TRUE( p.size >= solid.mSizeMin * 0.4f - 1e-6f && p.size <= solid.mSizeMax * 2.0f + 1e-6f ) << p.size;
 		EXPECT_TRUE( p.lifeS >= 0.6f && p.lifeS <= 1.4f ) << p.lifeS;
@@ -443,6 +579,7 @@ TEST_F( DebrisTest, AStillSubjectSpawnsOnlyDripsAndOnlyFromLiquids )
 				EXPECT_EQ( p.vx, 0.0f );
 				EXPECT_EQ( p.vy, -0.05f );
 				EXPECT_EQ( p.vz, 0.0f );
+				EXPECT_EQ( p.z, -0.06f );
 				EXPECT_LT( p.y, kDiscY ) << "a drip hangs from the underside";
 			}
 		}
@@ -450,6 +587,62 @@ TEST_F( DebrisTest, AStillSubjectSpawnsOnlyDripsAndOnlyFromLiquids )
 			EXPECT_GT( born, 0 ) << "material " << c.material;
 		else
 			EXPECT_EQ( born, 0 ) << "material " << c.material;
+	}
+}
+
+// Two things about a piece at birth. It starts just in front of the picture (z -0.06, in
+// front by the render's rule), drips too: this effect's picture is opaque almost everywhere,
+// and a piece born in its plane was hidden until its depth speed carried it out. And its
+// size and the direction of its depth speed are drawn independently: a piece flying at the
+// camera is as big, on the whole, as one flying away. Over a few hundred births per
+// material, in a table of materials that pop in depth, the sizes' logarithm is uncorrelated
+// with the depth speed (one draw for both correlates them at about 0.9), and the mean sizes
+// towards and away from the camera are alike.
+TEST_F( DebrisTest, APieceIsBornInFrontWithASizeOfItsOwn )
+{
+	SetBodyVelocity( 1.0f, 0.0f );
+	for( float material : { kSolid, kFragment, kSparks } )
+	{
+		SCOPED_TRACE( "material " + std::to_string( int( material ) ) );
+		std::vector< double > logSizes;
+		std::vector< double > depthSpeeds;
+		for( int frame = 0; frame < 12; ++frame )
+		{
+			// Every slot free again: each frame is a fresh draw.
+			PlantPieces( {} );
+			debris_.Simulate( Frame( material, 1.0f ) );
+			for( const Piece& p : Living( ReadPieces() ) )
+			{
+				EXPECT_EQ( p.z, -0.06f );
+				logSizes.push_back( std::log( double( p.size ) ) );
+				depthSpeeds.push_back( p.vz );
+			}
+		}
+		ASSERT_GT( logSizes.size(), 300u );
+		const double n = double( logSizes.size() );
+		double meanSize = 0.0, meanSpeed = 0.0;
+		for( size_t k = 0; k < logSizes.size(); ++k )
+		{
+			meanSize += logSizes[ k ] / n;
+			meanSpeed += depthSpeeds[ k ] / n;
+		}
+		double covariance = 0.0, sizeSpread = 0.0, speedSpread = 0.0;
+		double towards = 0.0, away = 0.0;
+		int towardsCount = 0, awayCount = 0;
+		for( size_t k = 0; k < logSizes.size(); ++k )
+		{
+			covariance += ( logSizes[ k ] - meanSize ) * ( depthSpeeds[ k ] - meanSpeed );
+			sizeSpread += ( logSizes[ k ] - meanSize ) * ( logSizes[ k ] - meanSize );
+			speedSpread += ( depthSpeeds[ k ] - meanSpeed ) * ( depthSpeeds[ k ] - meanSpeed );
+			( depthSpeeds[ k ] < 0.0 ? towards : away ) += std::exp( logSizes[ k ] );
+			( depthSpeeds[ k ] < 0.0 ? towardsCount : awayCount ) += 1;
+		}
+		const double correlation = covariance / std::sqrt( sizeSpread * speedSpread );
+		// 0.15 is over three standard errors of a correlation of nothing over 300 pairs.
+		EXPECT_LT( std::fabs( correlation ), 0.15 );
+		ASSERT_GT( towardsCount, 50 );
+		ASSERT_GT( awayCount, 50 );
+		EXPECT_NEAR( ( towards / towardsCount ) / ( away / awayCount ), 1.0, 0.2 ) << "mean size towards / away from the camera";
 	}
 }
 
@@ -617,6 +810,61 @@ TEST_F( DebrisTest, ASlowBounceSettlesAndTheTiltLiesFlat )
 	EXPECT_FLOAT_EQ( settled.y, 0.03f + p.size * 0.5f );
 	EXPECT_NEAR( settled.tilt, 3.14159f, 1e-4f ) << "the nearest multiple of pi";
 	EXPECT_LT( std::fabs( settled.vx ), 0.3f * 0.01f ) << "sliding friction";
+}
+
+// One step onto the floor, per material: the piece lands at its floor height and rebounds
+// at its material's restitution times the speed it hit with (the drag step's closed form),
+// a rebound below 0.06 uv/s stops dead, and the slide loses its share to the bounce and to
+// the floor's friction.
+TEST_F( DebrisTest, APieceReboundsFromTheFloorAtItsMaterialsRestitution )
+{
+	struct Case
+	{
+		float material;
+		int row;
+		float impact; // uv/s downwards before the step
+		bool settles;
+	};
+	const Case cases[] = {
+		{ kSolid, 1, 2.0f, false },   { kSparks, 7, 2.0f, false }, { kSandDust, 8, 2.0f, false },
+		{ kSandDust, 8, 0.5f, false }, { kSolid, 1, 0.02f, true },
+	};
+	const double dt = 1.0 / 60.0;
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( "material " + std::to_string( int( c.material ) ) + ", impact " + std::to_string( c.impact ) );
+		const debris::Material& m = debris::kMaterials[ c.row ];
+		Piece p = LivingPiece( 0.5f, 0.0f );
+		p.size = 0.5f * ( m.mSizeMin + m.mSizeMax );
+		const float floorY = 0.03f + p.size * 0.5f;
+		p.y = floorY + 0.0005f;
+		p.vx = 0.3f;
+		p.vy = -c.impact;
+		p.grav = m.mG;
+		PlantPieces( { p } );
+		debris_.Simulate( Frame( c.material ) );
+		const Piece after = ReadPieces()[ 0 ];
+
+		// A piece of middle size has the material's own time constant.
+		const double k = std::exp( -dt / m.mTau );
+		const double terminal = -double( p.grav ) * m.mTau;
+		const double hit = terminal + ( p.vy - terminal ) * k;
+		const double rebound = -hit * m.mRest;
+		// The material's turbulence kicks the velocity by up to mTurb x 2 sqrt( dt ) before the
+		// floor sees it ("Sand Dust": 0.005 uv/s).
+		const double kick = m.mTurb * 2.0 * std::sqrt( dt ) + 1e-5;
+		EXPECT_FLOAT_EQ( after.y, floorY );
+		if( c.settles )
+		{
+			EXPECT_LT( rebound, 0.06 );
+			EXPECT_EQ( after.vy, 0.0f );
+		}
+		else
+		{
+			EXPECT_NEAR( after.vy, rebound, kick * m.mRest + 1e-4 );
+		}
+		EXPECT_NEAR( after.vx, p.vx * k * ( 1.0 - m.mFric * 0.7 ) * std::exp( -dt * 6.0 * m.mFric ), kick + 1e-4 );
+	}
 }
 
 TEST_F( DebrisTest, RisingMaterialsNeverMeetTheFloor )
@@ -792,44 +1040,484 @@ TEST_F( DebrisTest, APieceInFrontCoversThePictureAndOneBehindHidesBehindIt )
 	}
 }
 
-// The render visits only the pieces its cell lists. Against a render that visits every
-// piece at every pixel, for every shape and its own stretch, growth, flutter and grid, with
-// pieces in flight, in front, behind and on the floor: the same picture, but for floor
-// shadow tails below 1e-4 that the binning leaves out.
-TEST_F( DebrisTest, TheBinnedRenderDrawsWhatEveryPieceDraws )
+// The render's arithmetic, worked out here from the documented steps for one pixel of one
+// planted piece that is neither moving nor fluttering: the "Sand Dust" grain (lit by the
+// key light, the surroundings and the floor) and the "Light" point (a glow with a halo).
+double Fract( double x )
 {
-	FillPicture( []( float u, float v ) { return std::array< float, 4 >{ 0.5f * u, 0.4f * v, 0.3f, u < 0.5f ? 0.7f : 1.0f }; } );
-	SetBodyVelocity( 1.2f, 0.6f );
-	const float materials[] = { kFragment, kSolid, 4.0f /* "Leaf Paper" */, kWater, kGasFire, kLight, kSparks, 10.0f, 11.0f };
-	for( float material : materials )
+	return x - std::floor( x );
+}
+
+double Smoothstep( double a, double b, double x )
+{
+	const double t = std::min( 1.0, std::max( 0.0, ( x - a ) / ( b - a ) ) );
+	return t * t * ( 3.0 - 2.0 * t );
+}
+
+// The debris's hash, in single precision as the GPU computes it.
+float Hash( float x, float y )
+{
+	float px = x * 123.34f;
+	float py = y * 456.21f;
+	px -= std::floor( px );
+	py -= std::floor( py );
+	const float d = px * ( px + 45.32f ) + py * ( py + 45.32f );
+	px += d;
+	py += d;
+	const float h = px * py;
+	return h - std::floor( h );
+}
+
+struct Colour
+{
+	double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+};
+
+Colour Over( const Colour& top, const Colour& bottom )
+{
+	return { top.r + bottom.r * ( 1.0 - top.a ), top.g + bottom.g * ( 1.0 - top.a ), top.b + bottom.b * ( 1.0 - top.a ),
+		     top.a + bottom.a * ( 1.0 - top.a ) };
+}
+
+// Output pixel (x, y) of a kWidth x kHeight render: the uniform picture `f` (premultiplied),
+// piece 0 of `material` (shape 7 or 5) with the uniform tile colour `tile` (opaque), at debris
+// clock `clock`.
+Colour ExpectedPixel( int x, int y, const Piece& p, const debris::Material& material, const Colour& f, const Colour& tile, float clock )
+{
+	const double aspect = kAspect;
+	const double Px = ( x + 0.5 ) / kWidth * aspect;
+	const double Py = ( y + 0.5 ) / kHeight;
+	const double persp = 2.0 / std::max( 2.0 + p.z, 0.35 );
+	const double cpx = aspect / 2.0 + ( p.x * aspect - aspect / 2.0 ) * persp;
+	const double cpy = 0.5 + ( p.y - 0.5 ) * persp;
+	const double sz0 = p.size * persp;
+	const double ext = sz0 * ( 1.0 + material.mExpand ) * 1.7;
+	const double dpx = Px - cpx;
+	const double dpy = Py - cpy;
+	Colour out = f;
+	if( dpx * dpx + dpy * dpy > ext * ext )
+		return out;
+	const double life = p.life;
+	const double ph = p.sd;
+	const double endB = 1.0 - Smoothstep( 0.0, 0.5, life );
+	const double sz = sz0 * ( 1.0 + material.mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB );
+	const double ct = std::cos( p.tilt );
+	const double fore = std::max( std::fabs( ct ), 0.2 );
+	const double ca = std::cos( p.ang );
+	const double sa = std::sin( p.ang );
+	const double lx = ( ca * dpx + sa * dpy ) / sz;
+	const double ly = ( -sa * dpx + ca * dpy ) / sz;
+	const double lfx = lx / fore;
+	const double st = std::sin( p.tilt );
+	// The key light (-0.4472, 0.6202, 0.6202), as it stands.
+	const double dif = std::fabs( ca * st * -0.4472 + sa * st * 0.6202 + ct * 0.6202 );
+	const double backside = ct < 0.0 ? 0.62 : 1.0;
+	const double r2 = lx * lx + ly * ly;
+
+	double m = 0.0;
+	double cr = 0.0, cg = 0.0, cb = 0.0;
+	double emissive = 0.0;
+	if( material.mShape == 7 )
 	{
-		SCOPED_TRACE( "material " + std::to_string( material ) );
-		PlantPieces( {} );
-		Steps( Frame( material, 1.0f ), 20 );
-		ASSERT_GT( Living( ReadPieces() ).size(), 10u );
-		const std::vector< float > binned = RenderToHost( Frame( material ) );
-		const std::vector< float > everything = RenderToHost( Frame( material ), GL_RGBA32F, true );
-		float largest = 0.0f;
-		for( size_t i = 0; i < binned.size(); ++i )
-			largest = std::max( largest, std::fabs( binned[ i ] - everything[ i ] ) );
-		EXPECT_LT( largest, 1e-4f );
-		EXPECT_EQ( CountInvalid( binned ), 0u );
+		m = 1.0 - Smoothstep( 0.7, 1.0, std::sqrt( r2 ) );
+		const double grain = 0.8 + 0.4 * Hash( 0.0f, 3.0f );
+		// The room: key light, the surroundings (the picture around, the same everywhere
+		// here), the floor's bounce.
+		const double envScale = std::min( f.a + 0.15, 1.0 );
+		const double env[ 3 ] = { f.r / f.a * envScale, f.g / f.a * envScale, f.b / f.a * envScale };
+		const double floorColour[ 3 ] = { f.r / f.a, f.g / f.a, f.b / f.a };
+		const double nearFloor = std::exp( -std::max( p.y - 0.03, 0.0 ) * 10.0 );
+		double* channels[ 3 ] = { &cr, &cg, &cb };
+		const double albedo[ 3 ] = { tile.r * grain, tile.g * grain, tile.b * grain };
+		for( int k = 0; k < 3; ++k )
+		{
+			const double col = albedo[ k ] * ( 0.34 + 0.8 * dif ) * backside + env[ k ] * albedo[ k ] * 0.45 +
+			                   floorColour[ k ] * 0.25 * nearFloor * albedo[ k ];
+			*channels[ k ] = std::min( col, 1.0 );
+		}
 	}
+	else
+	{
+		const double twinkle = 0.55 + 0.45 * std::sin( double( clock ) * ( 14.0 + 10.0 * Fract( ph ) ) + 5.0 * ph );
+		m = ( std::exp( -14.0 * r2 ) + 0.5 * ( std::exp( -22.0 * std::fabs( lx ) ) * std::exp( -1.5 * ly * ly ) +
+		                                       std::exp( -22.0 * std::fabs( ly ) ) * std::exp( -1.5 * lx * lx ) ) ) *
+		    ( 1.0 + ( twinkle - 1.0 ) * material.mTwinkle );
+		cr = ( tile.r + ( 1.0 - tile.r ) * 0.35 ) * 1.6;
+		cg = ( tile.g + ( 1.0 - tile.g ) * 0.35 ) * 1.6;
+		cb = ( tile.b + ( 1.0 - tile.b ) * 0.35 ) * 1.6;
+		emissive = 1.0;
+	}
+	const double variety = 0.72 + 0.56 * Fract( ph * 3.17 );
+	cr *= variety;
+	cg *= variety;
+	cb *= variety;
+	if( material.mShape == 5 )
+		m += 0.18 / ( 1.0 + 10.0 * r2 );
+	const double rb2 = lfx * lfx + ly * ly;
+	const double blob = std::exp( -1.6 * rb2 ) * 0.85;
+	m = ( m + ( std::min( m, blob ) + 0.35 * blob - m ) * endB ) * ( 1.0 - 0.85 * endB );
+	m *= 1.0 - std::min( std::max( std::fabs( p.z ) * 0.35, 0.0 ), 0.6 ) * 0.35;
+	if( p.z > 0.0 )
+	{
+		const double haze = 1.0 - std::min( std::max( p.z * 0.18, 0.0 ), 0.45 );
+		cr *= haze;
+		cg *= haze;
+		cb *= haze;
+	}
+	m *= Smoothstep( 0.0, 0.3, life );
+	if( m <= 0.001 )
+		return out;
+	const bool inFront = p.z < -0.05;
+	const Colour glow{ cr * m * emissive, cg * m * emissive, cb * m * emissive,
+		               std::min( std::max( std::max( cr, std::max( cg, cb ) ) * m * emissive, 0.0 ), 1.0 ) };
+	const double keep = ( 1.0 - emissive ) * m;
+	const Colour piece{ cr * keep, cg * keep, cb * keep, keep };
+	// Bottom to top: glow behind, piece behind, the picture, glow in front, piece in front.
+	if( inFront )
+		out = Over( piece, Over( glow, f ) );
+	else
+		out = Over( f, Over( piece, glow ) );
+	const double a = std::min( std::max( out.a, 0.0 ), 1.0 );
+	return { std::min( std::max( out.r, 0.0 ), a ), std::min( std::max( out.g, 0.0 ), a ), std::min( std::max( out.b, 0.0 ), a ), a };
+}
+
+// One piece planted in front of a see-through picture and one behind it, of a lit material
+// and of a glowing one, late in life (the end-of-life blob and the fade both at work), tilted
+// and turned: pixels at its centre, across it and in its blob against the values worked out
+// above. The layers are half floats: 2e-3 holds their rounding with room to spare, while a
+// lighting constant, the variety, the haze, the fade, the blob or the order of the layers
+// misread moves some pixel by 0.01 or more.
+TEST_F( DebrisTest, APlantedPieceDrawsWhatItsStepsWorkOut )
+{
+	const Colour picture{ 51.0 / 255.0, 26.0 / 255.0, 13.0 / 255.0, 128.0 / 255.0 };
+	FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.2f, 0.1f, 0.05f, 0.5f }; } );
+	const Colour tile{ 77.0 / 255.0, 153.0 / 255.0, 230.0 / 255.0, 1.0 };
+	std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 0 );
+	for( int y = 0; y < 32; ++y )
+		for( int x = 0; x < 32; ++x )
+		{
+			uint8_t* t = &atlas[ ( size_t( y ) * debris::Debris::kAtlasWidth + size_t( x ) ) * 4 ];
+			t[ 0 ] = 77;
+			t[ 1 ] = 153;
+			t[ 2 ] = 230;
+			t[ 3 ] = 255;
+		}
+	// The debris clock moves on by a step, so the light's twinkle has a time to show.
+	debris_.Simulate( Frame( kSolid ) );
+	Upload( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight, GL_UNSIGNED_BYTE, atlas.data() );
+
+	struct Case
+	{
+		const char* what;
+		float material;
+		int row;
+		float z;
+	};
+	const Case cases[] = { { "grain in front", kSandDust, 8, -0.8f },
+		                   { "grain behind", kSandDust, 8, 1.0f },
+		                   { "light in front", kLight, 6, -0.8f },
+		                   { "light behind", kLight, 6, 1.0f } };
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		Piece p = LivingPiece( 0.53f, 0.55f );
+		p.size = 0.06f;
+		p.life = 0.25f;
+		p.z = c.z;
+		p.sd = 13.7f;
+		p.ang = 0.6f;
+		p.tilt = 0.9f;
+		PlantPieces( { p } );
+		const std::vector< float > pixels = RenderToHost( Frame( c.material ) );
+		const debris::Material& material = debris::kMaterials[ c.row ];
+		// The projected centre, in pixels.
+		const double persp = 2.0 / std::max( 2.0 + p.z, 0.35 );
+		const int cx = int( ( 0.5 + ( p.x - 0.5 ) * persp ) * kWidth );
+		const int cy = int( ( 0.5 + ( p.y - 0.5 ) * persp ) * kHeight );
+		int changed = 0;
+		for( int dy = -12; dy <= 12; dy += 3 )
+		{
+			for( int dx = -12; dx <= 12; dx += 3 )
+			{
+				const Colour want = ExpectedPixel( cx + dx, cy + dy, p, material, picture, tile, debris_.Clock() );
+				const float* got = PixelAt( pixels, cx + dx, cy + dy );
+				SCOPED_TRACE( "pixel " + std::to_string( dx ) + ", " + std::to_string( dy ) + " from the centre" );
+				EXPECT_NEAR( got[ 0 ], want.r, 2e-3 );
+				EXPECT_NEAR( got[ 1 ], want.g, 2e-3 );
+				EXPECT_NEAR( got[ 2 ], want.b, 2e-3 );
+				EXPECT_NEAR( got[ 3 ], want.a, 2e-3 );
+				changed += std::fabs( want.a - picture.a ) > 0.01 ? 1 : 0;
+			}
+		}
+		EXPECT_GT( changed, 4 ) << "the piece shows in the pixels checked";
+	}
+}
+
+// The contact shadow: a living piece near the floor darkens the strip below it, as much as
+// 0.5 exp( -12 x its height above the floor line ) straight under it at the floor line, and
+// nothing from 0.08 of the picture up; a piece 0.2 or more above the floor line casts none.
+TEST_F( DebrisTest, AContactShadowLiesUnderALowPieceOnly )
+{
+	// A transparent picture: what is left is the shadow's coverage.
+	FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.0f, 0.0f, 0.0f, 0.0f }; } );
+	struct Case
+	{
+		float y;
+		bool shadow;
+	};
+	for( const Case& c : { Case{ 0.15f, true }, Case{ 0.24f, false } } )
+	{
+		SCOPED_TRACE( "piece at height " + std::to_string( c.y ) );
+		// Small and at the body's plane: drawn only around (0.5, y), well above the strip.
+		Piece p = LivingPiece( 0.5f, c.y );
+		p.size = 0.01f;
+		PlantPieces( { p } );
+		const std::vector< float > pixels = RenderToHost( Frame( kSolid ) );
+		// The pixel row whose centre is nearest the floor line, and the rows at and above 0.08.
+		const int floorRow = int( 0.03f * kHeight );
+		const float rowCentre = ( floorRow + 0.5f ) / kHeight;
+		const int x = kWidth / 2;
+		const double sx = ( ( x + 0.5 ) / kWidth - 0.5 ) * kAspect;
+		const double sy = ( rowCentre - 0.03 ) * 5.0;
+		const double want = c.shadow ? 0.5 * std::exp( -( sx * sx + sy * sy ) / ( 2.0 * p.size * p.size ) ) * std::exp( -( c.y - 0.03 ) * 12.0 ) : 0.0;
+		EXPECT_NEAR( PixelAt( pixels, x, floorRow )[ 3 ], want, 2e-3 );
+		if( c.shadow )
+		{
+			EXPECT_GT( want, 0.01 );
+		}
+		const int firstAbove = int( std::ceil( 0.08f * kHeight - 0.5f ) );
+		for( int y = firstAbove; y < firstAbove + 3; ++y )
+			for( int dx = -3; dx <= 3; ++dx )
+				EXPECT_EQ( PixelAt( pixels, x + dx, y )[ 3 ], 0.0f ) << "row " << y;
+	}
+}
+
+// A debris program that does not build keeps the debris off: the preparation still answers
+// true (the frame goes on, and its driver draws it without debris), the debris is not ready
+// and runs nothing, no build is tried again until Clean, and nothing the attempt made is left.
+TEST_F( DebrisTest, ADebrisProgramThatFailsToBuildKeepsTheDebrisOff )
+{
+	const support::GLObjectCensus before = support::GLObjectCensus::Take();
+	debris::Debris failing;
+	failing.UseSpriteText( "#version 410 core\nvoid main()\n{\n\tthis does not compile;\n}\n" );
+	pass::FrameContext frame = Frame( kSolid, 1.0f );
+	for( int attempt = 0; attempt < 2; ++attempt )
+	{
+		EXPECT_TRUE( failing.EnsureTargets( frame ) );
+		EXPECT_FALSE( failing.Ready() );
+		EXPECT_TRUE( failing.ProgramsFailed() );
+		failing.Run( frame );
+		EXPECT_EQ( failing.FrameCounter(), 0u ) << "no step ran";
+		EXPECT_EQ( support::GLObjectCensus::Take(), before );
+	}
+	failing.Clean();
+	EXPECT_FALSE( failing.ProgramsFailed() ) << "Clean forgets the failure";
+	EXPECT_EQ( support::GLObjectCensus::Take(), before );
+	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) );
+}
+
+// "Digital" pieces drop out in steps of 1/15 s, each piece on its own: over many steps about
+// 18 % of the pieces are missing, and in no step all or none of them.
+TEST_F( DebrisTest, DigitalPiecesFlickerOutAboutOneStepInSix )
+{
+	FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.0f, 0.0f, 0.0f, 0.0f }; } );
+	std::vector< Piece > grid;
+	for( int i = 0; i < kPieces; ++i )
+	{
+		Piece p = LivingPiece( ( float( i % 12 ) + 0.5f ) / 12.0f, 0.15f + ( float( i / 12 ) + 0.5f ) / 8.0f * 0.8f );
+		p.size = 0.04f;
+		p.z = -0.1f;
+		grid.push_back( p );
+	}
+	// Every tile opaque white.
+	const std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 255 );
+	pass::FrameContext frame = Frame( kDigital );
+	frame.analysis.timeStep = 1.0f / 15.0f;
+	const double persp = 2.0 / 1.9;
+	const int steps = 40;
+	int missing = 0;
+	for( int step = 0; step < steps; ++step )
+	{
+		// The step moves the clock on by 1/15 s; the pieces are put back where they were.
+		debris_.Simulate( frame );
+		PlantPieces( grid );
+		Upload( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight, GL_UNSIGNED_BYTE, atlas.data() );
+		const std::vector< float > pixels = RenderToHost( frame );
+		int missingNow = 0;
+		for( const Piece& p : grid )
+		{
+			const int x = int( ( 0.5 + ( p.x - 0.5 ) * persp ) * kWidth );
+			const int y = int( ( 0.5 + ( p.y - 0.5 ) * persp ) * kHeight );
+			missingNow += PixelAt( pixels, x, y )[ 3 ] < 0.3f ? 1 : 0;
+		}
+		EXPECT_GT( missingNow, 0 ) << "step " << step;
+		EXPECT_LT( missingNow, kPieces / 2 ) << "step " << step;
+		missing += missingNow;
+	}
+	// 3840 piece-steps: the share's standard error is 0.006.
+	EXPECT_NEAR( double( missing ) / ( steps * kPieces ), 0.18, 0.03 );
+}
+
+// How two renders of the same frame agree within the host's viewport.
+struct Agreement
+{
+	size_t pixels = 0;
+	size_t differing = 0; // by more than 1/255 in a channel
+	float largest = 0.0f;
+};
+
+Agreement Compare( const std::vector< float >& a, const std::vector< float >& b, int width, const GLint viewport[ 4 ] )
+{
+	Agreement agreement;
+	for( int y = viewport[ 1 ]; y < viewport[ 1 ] + viewport[ 3 ]; ++y )
+	{
+		for( int x = viewport[ 0 ]; x < viewport[ 0 ] + viewport[ 2 ]; ++x )
+		{
+			const size_t i = ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4;
+			float difference = 0.0f;
+			for( size_t k = 0; k < 4; ++k )
+				difference = std::max( difference, std::fabs( a[ i + k ] - b[ i + k ] ) );
+			agreement.differing += difference > 1.0f / 255.0f ? 1 : 0;
+			agreement.largest = std::max( agreement.largest, difference );
+			++agreement.pixels;
+		}
+	}
+	return agreement;
+}
+
+// The render draws each piece over its reach only; the kept binned render visits, at every
+// pixel, the pieces listed for its cell. For every material (every shape, with its own
+// stretch, growth, flutter, glow and grid), pieces in flight, in front, behind and on the
+// floor, at full and at half render scale (the picture upscaled, the pieces drawn at the
+// output's resolution), and for pieces across every edge of a viewport that sits inside a
+// larger framebuffer: the same picture within 1/255 on 99.9 % of the pixels. The layers are
+// half floats and the binned render kept full floats: they may differ by a rounding step.
+TEST_F( DebrisTest, TheSpriteRenderDrawsWhatTheBinnedRenderDraws )
+{
+	auto colour = []( float u, float v ) { return std::array< float, 4 >{ 0.5f * u, 0.4f * v, 0.3f, u < 0.5f ? 0.7f : 1.0f }; };
+	FillPicture( colour );
+	SetBodyVelocity( 1.2f, 0.6f );
+
+	struct Case
+	{
+		std::string what;
+		float material;
+		bool half;
+		bool edges;
+	};
+	std::vector< Case > cases;
+	const float materials[] = { kFragment, kSolid, 4.0f /* "Leaf Paper" */, kWater, kViscous, kGasFire, kLight, kSparks, kSandDust, kDigital };
+	for( float material : materials )
+		for( bool half : { false, true } )
+			cases.push_back( { "material " + std::to_string( int( material ) ) + ( half ? ", half scale" : ", full scale" ), material, half, false } );
+	for( float material : { kSolid, kGasFire, kSparks, kDigital } )
+		cases.push_back( { "material " + std::to_string( int( material ) ) + ", pieces across the edges", material, false, true } );
+
+	// Pieces across the four edges and corners, in front and behind, some in flight.
+	std::vector< Piece > acrossEdges;
+	const float places[][ 2 ] = { { -0.01f, 0.5f }, { 1.01f, 0.4f }, { 0.3f, -0.02f }, { 0.6f, 1.01f }, { 0.0f, 0.0f }, { 1.0f, 1.0f }, { 0.02f, 0.97f } };
+	for( size_t k = 0; k < sizeof( places ) / sizeof( places[ 0 ] ); ++k )
+	{
+		Piece p = LivingPiece( places[ k ][ 0 ], places[ k ][ 1 ] );
+		p.size = 0.05f;
+		p.z = k % 2 ? -0.3f : 0.2f;
+		p.vx = k % 3 ? 0.8f : 0.0f;
+		p.vy = -0.5f;
+		p.ang = 0.4f * float( k );
+		p.tilt = 0.3f * float( k );
+		p.sd = 7.0f * float( k );
+		p.life = 0.3f + 0.1f * float( k );
+		acrossEdges.push_back( p );
+	}
+
+	GLuint halfPicture = CreateTexture( kWidth / 2, kHeight / 2, GL_RGBA8 );
+	{
+		std::vector< uint8_t > texels( size_t( kWidth / 2 ) * ( kHeight / 2 ) * 4 );
+		for( int y = 0; y < kHeight / 2; ++y )
+			for( int x = 0; x < kWidth / 2; ++x )
+			{
+				const std::array< float, 4 > c = colour( ( float( x ) + 0.5f ) / ( kWidth / 2 ), ( float( y ) + 0.5f ) / ( kHeight / 2 ) );
+				for( size_t k = 0; k < 4; ++k )
+					texels[ ( size_t( y ) * ( kWidth / 2 ) + size_t( x ) ) * 4 + k ] = uint8_t( std::lround( c[ k ] * 255.0f ) );
+			}
+		Upload( halfPicture, kWidth / 2, kHeight / 2, GL_UNSIGNED_BYTE, texels.data() );
+	}
+
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		HostLayout host;
+		if( c.edges )
+		{
+			PlantPieces( acrossEdges );
+			host.width = kWidth + 30;
+			host.height = kHeight + 20;
+			host.viewport[ 0 ] = 17;
+			host.viewport[ 1 ] = 9;
+		}
+		else
+		{
+			PlantPieces( {} );
+			Steps( Frame( c.material, 1.0f ), 20 );
+			ASSERT_GT( Living( ReadPieces() ).size(), 10u );
+		}
+		pass::FrameContext frame = Frame( c.material );
+		if( c.half )
+		{
+			frame.working = pass::Size{ kWidth / 2, kHeight / 2 };
+			frame.debrisPicture = halfPicture;
+		}
+		const std::vector< float > sprites = RenderToHost( frame, GL_RGBA32F, false, host );
+		const std::vector< float > binned = RenderToHost( frame, GL_RGBA32F, true, host );
+		// The comparison means something only where pieces show.
+		const std::vector< Piece > pieces = ReadPieces();
+		PlantPieces( {} );
+		const std::vector< float > bare = RenderToHost( frame, GL_RGBA32F, true, host );
+		PlantPieces( pieces );
+		EXPECT_GT( Compare( binned, bare, host.width, host.viewport ).differing, 50u ) << "no piece shows";
+
+		const Agreement agreement = Compare( sprites, binned, host.width, host.viewport );
+		EXPECT_LE( agreement.differing * 1000, agreement.pixels )
+			<< agreement.differing << " of " << agreement.pixels << " pixels differ by more than 1/255 (largest "
+			<< agreement.largest * 255.0f << "/255)";
+		EXPECT_EQ( CountInvalid( sprites ), 0u );
+		// Outside the viewport the host's framebuffer keeps what it held.
+		size_t outside = 0;
+		for( int y = 0; y < host.height; ++y )
+			for( int x = 0; x < host.width; ++x )
+			{
+				const bool inside = x >= host.viewport[ 0 ] && x < host.viewport[ 0 ] + host.viewport[ 2 ] && y >= host.viewport[ 1 ] &&
+				                    y < host.viewport[ 1 ] + host.viewport[ 3 ];
+				if( !inside )
+					outside += sprites[ ( size_t( y ) * size_t( host.width ) + size_t( x ) ) * 4 ] != 0.3f ? 1 : 0;
+			}
+		EXPECT_EQ( outside, 0u );
+	}
+	glDeleteTextures( 1, &halfPicture );
 }
 
 TEST_F( DebrisTest, APieceBornThisFrameIsDrawnFromThisFramesTile )
 {
-	// A see-through picture whose colour tells where it was taken; pieces are born behind it
-	// (z 0) and show through.
-	auto colour = []( float u, float v ) { return std::array< float, 4 >{ 0.6f * u, 0.6f * v, 0.3f, 0.6f }; };
+	// A see-through picture whose colour tells where it was taken, steep enough across a tile
+	// that its corners differ from its centre in more than a rounding: a tile cut at the
+	// wrong scale or with the aspect on the wrong axis shows at its corners.
+	// Periods of 16 and 13.5 texels: bilinear reading of the 8-bit picture stays within 0.01.
+	const float kTwoPi = 6.2831853f;
+	auto colour = [ kTwoPi ]( float u, float v )
+	{
+		return std::array< float, 4 >{ 0.6f * ( 0.5f + 0.4f * std::sin( kTwoPi * u / 0.1f ) ),
+			                           0.6f * ( 0.5f + 0.4f * std::sin( kTwoPi * v / 0.15f ) ), 0.3f, 0.6f };
+	};
 	FillPicture( colour );
 	SetBodyVelocity( 1.0f, 0.0f );
 	const pass::FrameContext frame = Frame( kSolid, 1.0f );
 	debris_.Simulate( frame );
 	const std::vector< Piece > pieces = ReadPieces();
-	const std::vector< float > atlas = ReadFloats( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight );
+	const int atlasWidth = debris::Debris::kAtlasWidth;
+	const std::vector< float > atlas = ReadFloats( debris_.AtlasTexture(), atlasWidth, debris::Debris::kAtlasHeight );
 	const std::vector< float > pixels = RenderToHost( frame );
 	int checked = 0;
+	int cornersChecked = 0;
 	for( int i = 0; i < kPieces; ++i )
 	{
 		const Piece& p = pieces[ size_t( i ) ];
@@ -837,20 +1525,36 @@ TEST_F( DebrisTest, APieceBornThisFrameIsDrawnFromThisFramesTile )
 		// holds the centre is inside the piece.
 		if( p.spawned == 0.0f || p.size < 0.02f )
 			continue;
-		// The tile's centre holds the picture at the birthplace (8-bit steps, bilinear).
-		const int tx = ( i % 12 ) * 32 + 16;
-		const int ty = ( i / 12 ) * 32 + 16;
-		const float* tile = &atlas[ ( size_t( ty ) * debris::Debris::kAtlasWidth + size_t( tx ) ) * 4 ];
-		const std::array< float, 4 > want = colour( p.x, p.y );
-		EXPECT_NEAR( tile[ 0 ], want[ 0 ], 0.03f ) << "piece " << i;
-		EXPECT_NEAR( tile[ 1 ], want[ 1 ], 0.03f ) << "piece " << i;
-		EXPECT_NEAR( tile[ 3 ], 0.6f, 0.01f ) << "piece " << i;
-		// ... and the piece shows through the picture at once.
+		// The tile is the square of half side `size` picture heights around the birthplace
+		// (so `size` / aspect in uv across): its centre and its four corner texels (at
+		// +-31/32 of the half side) hold the picture there.
+		for( int corner = 0; corner < 5; ++corner )
+		{
+			const int kx = corner == 4 ? 16 : ( corner % 2 ? 31 : 0 );
+			const int ky = corner == 4 ? 16 : ( corner / 2 ? 31 : 0 );
+			const float locX = ( float( kx ) + 0.5f ) / 16.0f - 1.0f;
+			const float locY = ( float( ky ) + 0.5f ) / 16.0f - 1.0f;
+			const float u = p.x + locX * p.size / kAspect;
+			const float v = p.y + locY * p.size;
+			// Beyond the picture's outer texel centres the edge is repeated.
+			if( u < 0.5f / kWidth || u > 1.0f - 0.5f / kWidth || v < 0.5f / kHeight || v > 1.0f - 0.5f / kHeight )
+				continue;
+			const int tx = ( i % 12 ) * 32 + kx;
+			const int ty = ( i / 12 ) * 32 + ky;
+			const float* tile = &atlas[ ( size_t( ty ) * size_t( atlasWidth ) + size_t( tx ) ) * 4 ];
+			const std::array< float, 4 > want = colour( u, v );
+			EXPECT_NEAR( tile[ 0 ], want[ 0 ], 0.015f ) << "piece " << i << ", texel " << kx << ", " << ky;
+			EXPECT_NEAR( tile[ 1 ], want[ 1 ], 0.015f ) << "piece " << i << ", texel " << kx << ", " << ky;
+			EXPECT_NEAR( tile[ 3 ], 0.6f, 0.01f ) << "piece " << i << ", texel " << kx << ", " << ky;
+			cornersChecked += corner == 4 ? 0 : 1;
+		}
+		// ... and the piece shows over the picture at once.
 		const int x = std::min( kWidth - 1, std::max( 0, int( p.x * kWidth ) ) );
 		const int y = std::min( kHeight - 1, std::max( 0, int( p.y * kHeight ) ) );
 		EXPECT_GT( PixelAt( pixels, x, y )[ 3 ], 0.6f + 0.05f ) << "piece " << i;
 		++checked;
 	}
+	EXPECT_GT( cornersChecked, 30 );
 	EXPECT_GT( checked, 10 );
 }
 } // namespace

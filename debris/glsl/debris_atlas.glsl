@@ -2,6 +2,7 @@
 // i div 12. A piece born this frame gets the square of the effect's picture around its
 // birthplace (half side `size` in picture heights, so square on screen); every other texel
 // keeps what the current atlas holds.
+in vec2 uv;
 out vec4 fragColor;
 
 uniform sampler2D fxTex;

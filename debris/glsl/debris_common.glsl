@@ -5,7 +5,6 @@
 //   s1Tex: life (1 at birth, 0 = free slot), grav (uv/s^2, negative rises), ang, spin
 //   s2Tex: size (half extent, picture heights), sd (random phase), spawned, lifeS
 //   s3Tex: z (depth, negative towards the camera), vz, tilt, tspd
-in vec2 uv;
 
 const int kPieces = 96;
 const float kPi = 3.14159;
@@ -31,9 +30,9 @@ vec4 pieceTexel( sampler2D state, int i )
 	return texelFetch( state, ivec2( i, 0 ), 0 );
 }
 
-// Where a piece appears and how far its drawing can reach. The render and the binning that
-// tells the render which pieces can touch a pixel both take it from here, so they agree to
-// the bit. The camera sits two picture heights in front of the body's plane.
+// Where a piece appears and how far its drawing can reach. The quad a piece is drawn on and
+// the test its pixels make both take it from here, so they agree to the bit. The camera sits
+// two picture heights in front of the body's plane.
 const float kCameraDistance = 2.0;
 
 struct Projection
@@ -63,3 +62,10 @@ Projection projectPiece( vec4 s0, vec4 s2, vec4 s3, float aspect, float lastDt, 
 // above the floor line.
 const float kShadowTop = 0.08;
 const float kShadowHeight = 0.2;
+
+// Half the width of a piece's contact shadow beyond which it is negligible:
+// 0.5 exp( -x^2 / 2 s^2 ) < 1e-4 beyond x = 4.13 s.
+float shadowReach( float sz0 )
+{
+	return 4.2 * sqrt( max( sz0 * sz0, 5e-7 ) );
+}

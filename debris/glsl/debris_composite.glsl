@@ -1,0 +1,51 @@
+// Debris composite: the effect's picture with the layers the sprites drew, into the host's
+// framebuffer. Bottom to top: the floor shadow, the glow behind, the pieces behind, the
+// picture, the glow in front, the pieces in front.
+//
+// Built twice: with DEBRIS_LAYERS 0 it draws the picture alone over the whole viewport (what
+// the composite gives wherever the layers are empty); with DEBRIS_LAYERS 1 it is drawn on
+// the sprites' own quads, the only pixels where a layer holds anything, and lays the layers
+// in. Where quads overlap they write the same colour.
+out vec4 fragColor;
+
+uniform sampler2D fxTex; // the effect's picture at working size, premultiplied
+uniform vec2 viewOrigin; // the host viewport: the layers start at its corner
+uniform vec2 viewSize;
+#if DEBRIS_LAYERS
+uniform sampler2D frontLayer;      // pieces in front, premultiplied
+uniform sampler2D backLayer;       // pieces behind, premultiplied
+uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow
+uniform sampler2D glowFrontLayer;  // rgb glow in front
+#endif
+
+void main()
+{
+	vec2 uv = ( gl_FragCoord.xy - viewOrigin ) / viewSize;
+	vec4 f = texture( fxTex, uv );
+	vec4 o = f;
+#if DEBRIS_LAYERS
+	ivec2 texel = ivec2( gl_FragCoord.xy - viewOrigin );
+	vec4 front = texelFetch( frontLayer, texel, 0 );
+	vec4 back = texelFetch( backLayer, texel, 0 );
+	vec4 glowBehind = texelFetch( glowBehindLayer, texel, 0 );
+	vec3 glowB = glowBehind.rgb;
+	vec3 glowF = texelFetch( glowFrontLayer, texel, 0 ).rgb;
+	float floorShadow = glowBehind.a;
+
+	vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );
+	vec4 gF = vec4( glowF, clamp( max( glowF.r, max( glowF.g, glowF.b ) ), 0.0, 1.0 ) );
+	vec4 behind = back + gB * ( 1.0 - back.a );
+	behind = behind + vec4( 0.0, 0.0, 0.0, floorShadow ) * ( 1.0 - behind.a );
+	vec4 res = f + behind * ( 1.0 - f.a );
+	vec4 infront = front + gF * ( 1.0 - front.a );
+	o = infront + res * ( 1.0 - infront.a );
+#endif
+
+	// The simulation keeps the state finite and a half float holds any sum of glows the
+	// pieces make; should anything still overflow, the picture alone is shown rather than a
+	// NaN reaching the host.
+	if( !isFinite4( o ) )
+		o = f;
+	float a = clamp( o.a, 0.0, 1.0 );
+	fragColor = vec4( clamp( o.rgb, vec3( 0.0 ), vec3( a ) ), a );
+}
