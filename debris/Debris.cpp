@@ -6,6 +6,7 @@
 #include "pass/PassDraw.h"
 
 #include <cmath>
+#include <utility>
 
 namespace debris
 {
@@ -40,6 +41,8 @@ const GLuint kRenderPicture = 0;
 const GLuint kRenderAtlas = 1;
 const GLuint kRenderLayer0 = 1;
 const GLuint kRenderState0 = 5;
+// The quads are placed by a program that also reads the atlas: the composite binds it too.
+const GLuint kRenderAtlasForQuads = 9;
 
 // Instances of a quads draw: one over each piece, then one over each piece's shadow.
 const int kQuadInstances = 2 * Debris::kPieces;
@@ -94,31 +97,24 @@ private:
 	GLint saved_[ Debris::kLayers ][ 6 ] = {};
 };
 
-// One instanced draw of the pieces' quads into `target` at `viewport`; `setUniforms( program )`
-// runs with the program in use and `blend` set for the layers when asked. The plumbing of a
-// pass (bindings put back in reverse order), with the quads instead of the full target.
+// One instanced draw of the pieces' quads into `target` at `viewport`, with the layers'
+// blending when asked.
 template< typename SetUniforms >
 void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pass::ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
                 std::initializer_list< pass::PassTexture > inputs, bool blend, SetUniforms&& setUniforms )
 {
-	if( !target.IsValid() || !slot.IsReady() )
-		return;
-	ffglex::FFGLShader& program = slot.Program();
-	{
-		ffglex::ScopedFBOBinding framebufferBinding( target.GetGLID() );
-		ffglex::ScopedViewport viewportScope( viewport[ 0 ], viewport[ 1 ], viewport[ 2 ], viewport[ 3 ] );
-		ffglex::ScopedShaderBinding programBinding( program.GetGLID() );
-		pass::ScopedPassTextures textures( program, inputs );
-		setUniforms( program );
-		if( blend )
-		{
-			ScopedLayerBlending blending;
-			quad.DrawInstanced( kQuadInstances );
-		}
-		else
-			quad.DrawInstanced( kQuadInstances );
-	}
-	pass::CheckPassErrors( slot.Name() );
+	pass::DrawProgramInViewport( target, viewport, slot.Program(), slot.Name(), inputs.begin(), inputs.size(),
+	                             std::forward< SetUniforms >( setUniforms ),
+	                             [&quad, blend]
+	                             {
+		                             if( !blend )
+		                             {
+			                             quad.DrawInstanced( kQuadInstances );
+			                             return;
+		                             }
+		                             ScopedLayerBlending blending;
+		                             quad.DrawInstanced( kQuadInstances );
+	                             } );
 }
 } // namespace
 
@@ -379,9 +375,10 @@ void Debris::Render( const pass::FrameContext& frame )
 	pass::ProgramSlot& spriteProgram = spritePrograms_[ material.mShape ];
 	const GLint* viewport = frame.hostViewport;
 	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
-	    !compositeProgram_.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 ||
-	    !EnsureLayers( viewport[ 2 ], viewport[ 3 ] ) )
+	    !compositeProgram_.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
+	// Without its layers the frame still gets its picture, only without pieces.
+	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ] );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
@@ -398,13 +395,15 @@ void Debris::Render( const pass::FrameContext& frame )
 		program.Set( "mLife", material.mLife );
 		program.Set( "mStretch", material.mStretch );
 		program.Set( "mExpand", material.mExpand );
+		program.Set( "mTwinkle", material.mTwinkle );
 		program.Set( "mQuant", material.mQuant );
 		program.Set( "mFlutA", material.mFlutA );
 		program.Set( "mFlutW", material.mFlutW );
 	};
 
 	// The pieces, each where it can show, into the layers.
-	layerTarget_.Clear();
+	if( layers )
+		layerTarget_.Clear();
 	DrawQuads( layerTarget_, layerViewport, spriteProgram, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
 	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlas },
@@ -416,7 +415,6 @@ void Debris::Render( const pass::FrameContext& frame )
 	           [&]( ffglex::FFGLShader& program )
 	           {
 		           setQuadUniforms( program );
-		           program.Set( "mTwinkle", material.mTwinkle );
 		           program.Set( "mAdditive", material.mAdditive );
 	           } );
 
@@ -429,12 +427,15 @@ void Debris::Render( const pass::FrameContext& frame )
 		program.Set( "viewSize", viewSize[ 0 ], viewSize[ 1 ] );
 	};
 	pass::DrawPass( host_, pictureProgram_, *frame.quad, { { "fxTex", frame.debrisPicture, kRenderPicture } }, setComposite );
+	if( !layers )
+		return;
 	DrawQuads( host_, viewport, compositeProgram_, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
 	             { "frontLayer", layers_[ 0 ].GetGLID(), kRenderLayer0 },
 	             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
 	             { "glowBehindLayer", layers_[ 2 ].GetGLID(), kRenderLayer0 + 2 },
 	             { "glowFrontLayer", layers_[ 3 ].GetGLID(), kRenderLayer0 + 3 },
+	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlasForQuads },
 	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },

@@ -58,6 +58,10 @@ Projection projectPiece( vec4 s0, vec4 s2, vec4 s3, float aspect, float lastDt, 
 	return p;
 }
 
+// Key light from the upper left, towards the viewer. Used as it stands (length 0.985): the
+// look was tuned with it.
+const vec3 kKeyLight = vec3( -0.4472, 0.6202, 0.6202 );
+
 // The render's contact shadow: only pixels below this height, only pieces lower than 0.2
 // above the floor line.
 const float kShadowTop = 0.08;
