@@ -44,6 +44,13 @@ const GLuint kRenderState0 = 5;
 // The quads are placed by a program that also reads the atlas: the composite binds it too.
 const GLuint kRenderAtlasForQuads = 9;
 
+// 1 for the shapes that glow (cloud, light, spark), which also draw the glow in front into the
+// fourth layer; 0 for the others.
+int GlowLayers( int shape )
+{
+	return shape == 4 || shape == 5 || shape == 6 ? 1 : 0;
+}
+
 // Instances of a quads draw: one over each piece, then one over each piece's shadow.
 const int kQuadInstances = 2 * Debris::kPieces;
 
@@ -128,7 +135,7 @@ Debris::Debris() :
 		          DebrisText( "DEBRIS_SHAPE", 8, kGlsl_debris_sprites ) },
 	atlasText_( DebrisText( kGlsl_debris_atlas ) ),
 	pictureText_( DebrisText( "DEBRIS_LAYERS", 0, kGlsl_debris_composite ) ),
-	compositeText_( DebrisText( "DEBRIS_LAYERS", 1, kGlsl_debris_composite ) ),
+	compositeTexts_{ DebrisText( "DEBRIS_LAYERS", 3, kGlsl_debris_composite ), DebrisText( "DEBRIS_LAYERS", 4, kGlsl_debris_composite ) },
 	simulateProgram_( "debris simulation", kGlsl_quad_vertex, simulateText_.c_str() ),
 	spritePrograms_{ { "debris sprites (shard)", spriteVertexText_.c_str(), spriteTexts_[ 0 ].c_str() },
 		             { "debris sprites (polygon)", spriteVertexText_.c_str(), spriteTexts_[ 1 ].c_str() },
@@ -141,7 +148,8 @@ Debris::Debris() :
 		             { "debris sprites (pixel block)", spriteVertexText_.c_str(), spriteTexts_[ 8 ].c_str() } },
 	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() ),
 	pictureProgram_( "debris picture", kGlsl_quad_vertex, pictureText_.c_str() ),
-	compositeProgram_( "debris composite", spriteVertexText_.c_str(), compositeText_.c_str() )
+	compositePrograms_{ { "debris composite", spriteVertexText_.c_str(), compositeTexts_[ 0 ].c_str() },
+		                { "debris composite (glows)", spriteVertexText_.c_str(), compositeTexts_[ 1 ].c_str() } }
 {
 }
 
@@ -153,8 +161,8 @@ void Debris::UseSpriteText( const char* fragmentText )
 
 bool Debris::BuildPrograms( int shape )
 {
-	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &pictureProgram_, &compositeProgram_,
-		                                 &spritePrograms_[ shape ] };
+	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &pictureProgram_,
+		                                 &compositePrograms_[ GlowLayers( shape ) ], &spritePrograms_[ shape ] };
 	bool ready = true;
 	for( pass::ProgramSlot* slot : slots )
 		ready = ready && slot->IsReady();
@@ -171,6 +179,8 @@ bool Debris::BuildPrograms( int shape )
 		for( pass::ProgramSlot* built : slots )
 			built->Program().FreeGLResources();
 		for( pass::ProgramSlot& built : spritePrograms_ )
+			built.Program().FreeGLResources();
+		for( pass::ProgramSlot& built : compositePrograms_ )
 			built.Program().FreeGLResources();
 		return false;
 	}
@@ -263,7 +273,7 @@ void Debris::ReleaseTextures()
 
 bool Debris::EnsureLayers( int width, int height )
 {
-	if( layerTarget_.IsValid() && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
+	if( layerTargets_[ 1 ].IsValid() && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
 		return true;
 	ReleaseLayers();
 	// Half floats: the glows add up beyond 1, and a byte per channel would round every piece
@@ -273,7 +283,8 @@ bool Debris::EnsureLayers( int width, int height )
 	for( int k = 0; k < kLayers && created; ++k )
 		created = layers_[ k ].Create( width, height, GL_RGBA16F, exact );
 	const ffglex::Texture2D* layers[ kLayers ] = { &layers_[ 0 ], &layers_[ 1 ], &layers_[ 2 ], &layers_[ 3 ] };
-	created = created && layerTarget_.Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete;
+	created = created && layerTargets_[ 0 ].Create( layers, kLayers - 1, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
+	          layerTargets_[ 1 ].Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete;
 	if( !created )
 		ReleaseLayers();
 	return created;
@@ -281,7 +292,8 @@ bool Debris::EnsureLayers( int width, int height )
 
 void Debris::ReleaseLayers()
 {
-	layerTarget_.Release();
+	for( ffglex::Framebuffer& target : layerTargets_ )
+		target.Release();
 	for( ffglex::Texture2D& layer : layers_ )
 		layer.Release();
 }
@@ -373,9 +385,12 @@ void Debris::Render( const pass::FrameContext& frame )
 	// The sprite program of this frame's shape was built by this frame's EnsureTargets.
 	const Material& material = kMaterials[ row_ ];
 	pass::ProgramSlot& spriteProgram = spritePrograms_[ material.mShape ];
+	const int layerSet = GlowLayers( material.mShape );
+	pass::ProgramSlot& compositeProgram = compositePrograms_[ layerSet ];
+	const ffglex::Framebuffer& layerTarget = layerTargets_[ layerSet ];
 	const GLint* viewport = frame.hostViewport;
 	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
-	    !compositeProgram_.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
+	    !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
 	// Without its layers the frame still gets its picture, only without pieces.
 	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ] );
@@ -403,8 +418,8 @@ void Debris::Render( const pass::FrameContext& frame )
 
 	// The pieces, each where it can show, into the layers.
 	if( layers )
-		layerTarget_.Clear();
-	DrawQuads( layerTarget_, layerViewport, spriteProgram, *frame.quad,
+		layerTarget.Clear();
+	DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
 	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlas },
 	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
@@ -429,7 +444,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	pass::DrawPass( host_, pictureProgram_, *frame.quad, { { "fxTex", frame.debrisPicture, kRenderPicture } }, setComposite );
 	if( !layers )
 		return;
-	DrawQuads( host_, viewport, compositeProgram_, *frame.quad,
+	DrawQuads( host_, viewport, compositeProgram, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
 	             { "frontLayer", layers_[ 0 ].GetGLID(), kRenderLayer0 },
 	             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
@@ -458,7 +473,8 @@ void Debris::Clean()
 		slot.Release();
 	atlasProgram_.Release();
 	pictureProgram_.Release();
-	compositeProgram_.Release();
+	for( pass::ProgramSlot& slot : compositePrograms_ )
+		slot.Release();
 	ready_ = false;
 	width_ = 0;
 	height_ = 0;

@@ -72,8 +72,10 @@ public:
 	float Aspect() const { return height_ > 0 ? static_cast< float >( width_ ) / static_cast< float >( height_ ) : 1.0f; }
 	bool ProgramsFailed() const
 	{
-		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || pictureProgram_.Failed() || compositeProgram_.Failed();
+		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || pictureProgram_.Failed();
 		for( const pass::ProgramSlot& slot : spritePrograms_ )
+			failed = failed || slot.Failed();
+		for( const pass::ProgramSlot& slot : compositePrograms_ )
 			failed = failed || slot.Failed();
 		return failed;
 	}
@@ -103,14 +105,15 @@ private:
 	const std::string spriteTexts_[ kShapes ];
 	const std::string atlasText_;
 	const std::string pictureText_;
-	const std::string compositeText_;
+	// The composite of the first three layers, and of all four for the shapes that glow.
+	const std::string compositeTexts_[ 2 ];
 	pass::ProgramSlot simulateProgram_;
 	pass::ProgramSlot spritePrograms_[ kShapes ];
 	pass::ProgramSlot atlasProgram_;
 	// The composite: the picture alone over the whole viewport, then the layers laid in on
 	// the sprites' quads.
 	pass::ProgramSlot pictureProgram_;
-	pass::ProgramSlot compositeProgram_;
+	pass::ProgramSlot compositePrograms_[ 2 ];
 	int defaultRow_ = 0;
 
 	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
@@ -122,7 +125,8 @@ private:
 	// Cleared and drawn by every Render before the composite reads them; made again when the
 	// output's size changes.
 	ffglex::Texture2D layers_[ kLayers ];
-	ffglex::Framebuffer layerTarget_;
+	// The first three layers, and all four (the shapes that glow draw into the fourth).
+	ffglex::Framebuffer layerTargets_[ 2 ];
 	ffglex::Framebuffer host_;
 	int current_ = 0;
 	bool ready_ = false;

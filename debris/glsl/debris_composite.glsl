@@ -2,20 +2,23 @@
 // framebuffer. Bottom to top: the floor shadow, the glow behind, the pieces behind, the
 // picture, the glow in front, the pieces in front.
 //
-// Built twice: with DEBRIS_LAYERS 0 it draws the picture alone over the whole viewport (what
-// the composite gives wherever the layers are empty); with DEBRIS_LAYERS 1 it is drawn on
-// the sprites' own quads, the only pixels where a layer holds anything, and lays the layers
-// in. Where quads overlap they write the same colour.
+// Built three times: with DEBRIS_LAYERS 0 it draws the picture alone over the whole viewport
+// (what the composite gives wherever the layers are empty); with DEBRIS_LAYERS 3 or 4 it is
+// drawn on the sprites' own quads, the only pixels where a layer holds anything, and lays in
+// the first three layers, or all four for the shapes that glow. Where quads overlap they
+// write the same colour.
 out vec4 fragColor;
 
 uniform sampler2D fxTex; // the effect's picture at working size, premultiplied
 uniform vec2 viewOrigin; // the host viewport: the layers start at its corner
 uniform vec2 viewSize;
-#if DEBRIS_LAYERS
+#if DEBRIS_LAYERS >= 3
 uniform sampler2D frontLayer;      // pieces in front, premultiplied
 uniform sampler2D backLayer;       // pieces behind, premultiplied
 uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow
-uniform sampler2D glowFrontLayer;  // rgb glow in front
+#endif
+#if DEBRIS_LAYERS == 4
+uniform sampler2D glowFrontLayer; // rgb glow in front
 #endif
 
 void main()
@@ -23,13 +26,17 @@ void main()
 	vec2 uv = ( gl_FragCoord.xy - viewOrigin ) / viewSize;
 	vec4 f = texture( fxTex, uv );
 	vec4 o = f;
-#if DEBRIS_LAYERS
+#if DEBRIS_LAYERS >= 3
 	ivec2 texel = ivec2( gl_FragCoord.xy - viewOrigin );
 	vec4 front = texelFetch( frontLayer, texel, 0 );
 	vec4 back = texelFetch( backLayer, texel, 0 );
 	vec4 glowBehind = texelFetch( glowBehindLayer, texel, 0 );
 	vec3 glowB = glowBehind.rgb;
+#if DEBRIS_LAYERS == 4
 	vec3 glowF = texelFetch( glowFrontLayer, texel, 0 ).rgb;
+#else
+	vec3 glowF = vec3( 0.0 );
+#endif
 	float floorShadow = glowBehind.a;
 
 	vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );

@@ -1,5 +1,6 @@
 // Debris sprites, fragment side: one pixel of one piece (or of its contact shadow), into
-// the layer it belongs to. The layers are four half-float targets the size of the output:
+// the layer it belongs to. The layers are half-float targets the size of the output (the
+// fourth only for the shapes that glow):
 //   0 the pieces in front of the picture, 1 the pieces behind it: premultiplied, drawn with
 //     "over" blending; a GL draw blends in primitive order, so with the instances in index
 //     order a later piece lies over an earlier one, as it must;
@@ -26,7 +27,12 @@ flat in vec4 pieceI;
 layout( location = 0 ) out vec4 frontOut;
 layout( location = 1 ) out vec4 backOut;
 layout( location = 2 ) out vec4 glowBehindOut;
+#if DEBRIS_SHAPE == 4 || DEBRIS_SHAPE == 5 || DEBRIS_SHAPE == 6
 layout( location = 3 ) out vec4 glowFrontOut;
+#else
+// Nothing of this shape glows: its frames draw without the layer of the glow in front.
+vec4 glowFrontOut;
+#endif
 
 uniform sampler2D fxTex;    // the effect's picture at working size, premultiplied
 uniform sampler2D atlasTex; // the pieces' tiles
