@@ -446,6 +446,17 @@ protected:
 		return pixels;
 	}
 
+	// The current atlas: piece 0's tile all of `colour` (RGBA8, premultiplied), the others
+	// transparent.
+	void FillFirstTile( const std::array< uint8_t, 4 >& colour )
+	{
+		std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 0 );
+		for( int y = 0; y < 32; ++y )
+			for( int x = 0; x < 32; ++x )
+				std::copy( colour.begin(), colour.end(), &atlas[ ( size_t( y ) * debris::Debris::kAtlasWidth + size_t( x ) ) * 4 ] );
+		Upload( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight, GL_UNSIGNED_BYTE, atlas.data() );
+	}
+
 	// The picture texel at output pixel (x, y), clamped to valid premultiplied colour.
 	std::array< float, 4 > PictureClamped( int x, int y ) const
 	{
@@ -1001,15 +1012,7 @@ TEST_F( DebrisTest, APieceInFrontCoversThePictureAndOneBehindHidesBehindIt )
 {
 	// An opaque red picture; the piece's tile is opaque green.
 	FillPicture( []( float, float ) { return std::array< float, 4 >{ 1.0f, 0.0f, 0.0f, 1.0f }; } );
-	std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 0 );
-	for( int y = 0; y < 32; ++y )
-		for( int x = 0; x < 32; ++x )
-		{
-			uint8_t* t = &atlas[ ( size_t( y ) * debris::Debris::kAtlasWidth + size_t( x ) ) * 4 ];
-			t[ 1 ] = 255;
-			t[ 3 ] = 255;
-		}
-	Upload( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight, GL_UNSIGNED_BYTE, atlas.data() );
+	FillFirstTile( { 0, 255, 0, 255 } );
 
 	struct Case
 	{
@@ -1192,19 +1195,9 @@ TEST_F( DebrisTest, APlantedPieceDrawsWhatItsStepsWorkOut )
 	const Colour picture{ 51.0 / 255.0, 26.0 / 255.0, 13.0 / 255.0, 128.0 / 255.0 };
 	FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.2f, 0.1f, 0.05f, 0.5f }; } );
 	const Colour tile{ 77.0 / 255.0, 153.0 / 255.0, 230.0 / 255.0, 1.0 };
-	std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 0 );
-	for( int y = 0; y < 32; ++y )
-		for( int x = 0; x < 32; ++x )
-		{
-			uint8_t* t = &atlas[ ( size_t( y ) * debris::Debris::kAtlasWidth + size_t( x ) ) * 4 ];
-			t[ 0 ] = 77;
-			t[ 1 ] = 153;
-			t[ 2 ] = 230;
-			t[ 3 ] = 255;
-		}
 	// The debris clock moves on by a step, so the light's twinkle has a time to show.
 	debris_.Simulate( Frame( kSolid ) );
-	Upload( debris_.AtlasTexture(), debris::Debris::kAtlasWidth, debris::Debris::kAtlasHeight, GL_UNSIGNED_BYTE, atlas.data() );
+	FillFirstTile( { 77, 153, 230, 255 } );
 
 	struct Case
 	{
