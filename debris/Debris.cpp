@@ -201,8 +201,10 @@ void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::Progra
 {
 	programs.Add( simulateProgram_, pass::ProgramNeed::kOnFirstNeed );
 	programs.Add( atlasProgram_, pass::ProgramNeed::kOnFirstNeed );
-	programs.Add( binProgram_, pass::ProgramNeed::kOnFirstNeed );
-	for( pass::ProgramSlot& slot : renderPrograms_ )
+	programs.Add( pictureProgram_, pass::ProgramNeed::kOnFirstNeed );
+	for( pass::ProgramSlot& slot : compositePrograms_ )
+		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
+	for( pass::ProgramSlot& slot : spritePrograms_ )
 		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
 }
 

@@ -1325,7 +1325,7 @@ TEST_F( DebrisTest, DigitalPiecesFlickerOutAboutOneStepInSix )
 	// Every tile opaque white.
 	const std::vector< uint8_t > atlas( size_t( debris::Debris::kAtlasWidth ) * debris::Debris::kAtlasHeight * 4, 255 );
 	pass::FrameContext frame = Frame( kDigital );
-	frame.analysis.timeStep = 1.0f / 15.0f;
+	frame.timeStep = 1.0f / 15.0f;
 	const double persp = 2.0 / 1.9;
 	const int steps = 40;
 	int missing = 0;
