@@ -226,7 +226,9 @@ TEST_F( MemoryPlugin, EchoesCaptureAtTheirIntervalNewestFirst )
 	{
 		SCOPED_TRACE( c.what );
 		if( instance_ )
+		{
 			ASSERT_EQ( Deinstantiate( instance_ ), FF_SUCCESS );
+		}
 		instance_ = Instantiate( kWidth, kHeight );
 		ASSERT_NE( instance_, nullptr );
 		if( c.delayZero )
