@@ -36,6 +36,7 @@
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "host/PluginLibrary.h"
+#include "host/ProcessMemory.h"
 
 #include <GL/glew.h>
 
@@ -122,22 +123,6 @@ double TimeMilliseconds( const std::function< void() >& work )
 	work();
 	glFinish();
 	return std::chrono::duration< double, std::milli >( Clock::now() - start ).count();
-}
-
-// Resident memory of this process in MiB (the driver's copies of textures included, since
-// llvmpipe keeps them in ordinary memory); negative where it cannot be read.
-double ResidentMiB()
-{
-#ifdef _WIN32
-	return -1.0;
-#else
-	std::ifstream statm( "/proc/self/statm" );
-	long long totalPages = 0;
-	long long residentPages = 0;
-	if( !( statm >> totalPages >> residentPages ) )
-		return -1.0;
-	return static_cast< double >( residentPages ) * static_cast< double >( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
-#endif
 }
 
 std::string MemoryText( double mib )
@@ -289,7 +274,7 @@ bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::In
 		if( frame == warmUp )
 		{
 			afterWarmUp = host::GLObjectCensus::Take();
-			residentAfterWarmUp = ResidentMiB();
+			residentAfterWarmUp = host::ResidentMiB();
 		}
 		input.Upload( pictures[ frame % 2 ].data() );
 		const double hostTime = ( firstFrame + frame ) / host::kDemoFrameRate;
@@ -315,7 +300,7 @@ bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::In
 		}
 	}
 	const host::GLObjectCensus afterTimed = host::GLObjectCensus::Take();
-	const double residentAfterTimed = ResidentMiB();
+	const double residentAfterTimed = host::ResidentMiB();
 	staged.Release();
 	if( plugin.DeinstantiateGL( instance ) != FF_SUCCESS )
 		ok = Fail( "code 19 (deinstantiate GL) failed" );

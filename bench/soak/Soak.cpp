@@ -10,7 +10,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
-#include <psapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -26,23 +25,6 @@ void SetStep( const char* format, ... )
 	va_start( arguments, format );
 	std::vsnprintf( g_step, sizeof( g_step ), format, arguments );
 	va_end( arguments );
-}
-
-double ResidentMiB()
-{
-#ifdef _WIN32
-	PROCESS_MEMORY_COUNTERS counters = {};
-	if( !GetProcessMemoryInfo( GetCurrentProcess(), &counters, sizeof( counters ) ) )
-		return -1.0;
-	return double( counters.WorkingSetSize ) / ( 1024.0 * 1024.0 );
-#else
-	std::ifstream statm( "/proc/self/statm" );
-	long long totalPages = 0;
-	long long residentPages = 0;
-	if( !( statm >> totalPages >> residentPages ) )
-		return -1.0;
-	return double( residentPages ) * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
-#endif
 }
 
 bool IsTerminal()

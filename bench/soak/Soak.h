@@ -27,6 +27,7 @@
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "host/PluginLibrary.h"
+#include "host/ProcessMemory.h"
 
 #include <GL/glew.h>
 
@@ -93,7 +94,7 @@ extern char g_step[ 256 ];
 extern char g_parameters[ 2048 ];
 void SetStep( const char* format, ... );
 
-double ResidentMiB();
+using host::ResidentMiB;
 // Whether standard error is a terminal (the progress line then rewrites itself).
 bool IsTerminal();
 std::string FloatText( float value );
