@@ -2,10 +2,15 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <malloc.h>
 #include <psapi.h>
 #else
 #include <fstream>
 #include <unistd.h>
+// (unistd.h brings the C library's own macros, so the test below sees them)
+#if defined( __GLIBC__ )
+#include <malloc.h>
+#endif
 #endif
 
 namespace host
@@ -25,5 +30,15 @@ double ResidentMiB()
 		return -1.0;
 	return double( residentPages ) * double( sysconf( _SC_PAGESIZE ) ) / ( 1024.0 * 1024.0 );
 #endif
+}
+
+double SettledResidentMiB()
+{
+#ifdef _WIN32
+	_heapmin();
+#elif defined( __GLIBC__ )
+	malloc_trim( 0 );
+#endif
+	return ResidentMiB();
 }
 }

@@ -72,19 +72,29 @@ void Soak::Progress( bool force )
 
 bool Soak::CheckMemory()
 {
-	residentLast_ = ResidentMiB();
+	const double previous = residentLast_;
+	residentLast_ = SettledResidentMiB();
 	if( residentLast_ < 0.0 )
 		return true;
 	residentPeak_ = std::max( residentPeak_, residentLast_ );
 	if( rounds_ <= kMemoryWarmUpRounds )
 	{
-		residentBaseline_ = std::max( residentBaseline_, residentLast_ );
+		if( rounds_ > 1 )
+			residentBaseline_ = std::max( residentBaseline_, residentLast_ );
 		return true;
 	}
-	char detail[ 200 ];
-	std::snprintf( detail, sizeof( detail ), "resident memory after round %d is %.1f MiB, %.1f MiB above the %.1f MiB of rounds 1 to %d (allowed: %.0f MiB)",
-		rounds_, residentLast_, residentLast_ - residentBaseline_, residentBaseline_, kMemoryWarmUpRounds, kMemoryToleranceMiB );
-	return Expect( residentLast_ <= residentBaseline_ + kMemoryToleranceMiB, kCheckMemory, detail );
+	const double allowed = residentBaseline_ + kMemoryToleranceMiB;
+	roundsAboveAllowed_ = residentLast_ > allowed ? roundsAboveAllowed_ + 1 : 0;
+	if( roundsAboveAllowed_ < kMemoryRoundsAbove )
+	{
+		Pass( kCheckMemory );
+		return true;
+	}
+	char detail[ 240 ];
+	std::snprintf( detail, sizeof( detail ),
+		"resident memory after rounds %d and %d is %.1f and %.1f MiB, more than %.0f MiB above the %.1f MiB of rounds 2 to %d",
+		rounds_ - 1, rounds_, previous, residentLast_, kMemoryToleranceMiB, residentBaseline_, kMemoryWarmUpRounds );
+	return Expect( false, kCheckMemory, detail );
 }
 
 void Soak::PrintSummary()
@@ -111,7 +121,7 @@ void Soak::PrintSummary()
 	std::printf( "%-34s %10lld  (handle reused %lld times; %lld instances released after the loss)\n", "contexts lost and rebuilt",
 		contextsLost_, contextHandlesReused_, deadInstancesReleased_ );
 	if( residentLast_ >= 0.0 )
-		std::printf( "%-34s start %.0f MiB, rounds 1 to %d at most %.0f MiB, last %.0f MiB, peak %.0f MiB\n", "resident memory",
+		std::printf( "%-34s start %.0f MiB, rounds 2 to %d at most %.0f MiB, last %.0f MiB, peak %.0f MiB\n", "resident memory",
 			residentStart_, kMemoryWarmUpRounds, residentBaseline_, residentLast_, residentPeak_ );
 	if( seconds > 0.0 )
 		std::printf( "%-34s %10.1f\n", "frames a second", double( frames_ ) / seconds );
@@ -124,7 +134,7 @@ int Soak::Run()
 	start_ = Clock::now();
 	lastProgress_ = start_ - std::chrono::hours( 1 );
 	terminal_ = IsTerminal();
-	residentStart_ = ResidentMiB();
+	residentStart_ = SettledResidentMiB();
 
 	if( !ReadParameterTable() )
 	{

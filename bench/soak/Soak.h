@@ -45,17 +45,20 @@ using Clock = std::chrono::steady_clock;
 const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
 const double kDefaultSeconds = 60.0;
 
-// Resident memory may wander by what the allocator and the driver keep in their pools: the
-// context loss that ends every round hands a whole context's memory back at once (seen here:
-// 561 MiB before it in the first round, 401 MiB after), and the driver's compiled programs
-// come and go with the instances, so the value after a round wanders by some 40 MiB either
-// way (seen here: 350 to 442 MiB over 25 rounds, flat). A leak of one instance or one target
-// a round outgrows the tolerance within a long run.
+// Resident memory is read once the allocator has handed its free pages back, so what it keeps
+// in reserve after the large frames does not count. It still wanders with the driver's pools:
+// the context loss that ends every round hands a whole context's memory back at once, and
+// the driver's compiled programs come and go with the instances (seen here over 34 rounds:
+// 251 to 347 MiB, flat, where the raw value wandered from 443 to 624 MiB). A leak of one
+// instance or one target a round outgrows the tolerance within a long run.
 const double kMemoryToleranceMiB = 64.0;
-// The baseline is the highest value after the first rounds: the first fills the pools with
-// the resize storm's large frames, and a single round can end low, right after a context
-// handed its memory back.
+// The baseline is the highest value after rounds 2 to 3. The first round is left out: its
+// large frames can leave the pools holding hundreds of MiB more for a while (seen here once:
+// 1123 MiB after round 1, 321 after round 2), which would hide a leak for the whole run.
 const int kMemoryWarmUpRounds = 3;
+// A leak stays: the check fails when the value is above the tolerance after this many rounds
+// in a row, not on one round's passing peak.
+const int kMemoryRoundsAbove = 2;
 
 // The kinds of failure, in the order of the summary table.
 enum Check
@@ -95,6 +98,7 @@ extern char g_parameters[ 2048 ];
 void SetStep( const char* format, ... );
 
 using host::ResidentMiB;
+using host::SettledResidentMiB;
 // Whether standard error is a terminal (the progress line then rewrites itself).
 bool IsTerminal();
 std::string FloatText( float value );
@@ -308,5 +312,6 @@ private:
 	double residentBaseline_ = -1.0;
 	double residentPeak_ = -1.0;
 	double residentLast_ = -1.0;
+	int roundsAboveAllowed_ = 0;
 };
 } // namespace soak
