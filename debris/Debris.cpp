@@ -51,16 +51,22 @@ int GlowLayers( int shape )
 	return shape == 4 || shape == 5 || shape == 6 ? 1 : 0;
 }
 
-// Instances of a quads draw: one over each piece, then one over each piece's shadow.
-const int kQuadInstances = 2 * Debris::kPieces;
+// What a quads draw puts its instances over (the vertex program's `quadKind`).
+enum class Quads
+{
+	kPieces = 0,
+	kShadows = 1,
+	kFloorBand = 2,
+};
 
-// The layers' blending, saved and set for the sprite draw, restored after it: the host's
-// blending state is its own. Layers 0 and 1 take premultiplied "over" (a later piece over an
-// earlier one), 2 and 3 add their glow, and 2 keeps the largest floor shadow in its alpha.
+// The layers' blending, saved and set for the sprite and shadow draws, restored after them:
+// the host's blending state is its own. For the sprites, layers 0 and 1 take premultiplied
+// "over" (a later piece over an earlier one), 2 and 3 add their glow; the shadows' target
+// (layer 2 alone) keeps the largest shadow in its alpha.
 class ScopedLayerBlending
 {
 public:
-	ScopedLayerBlending()
+	explicit ScopedLayerBlending( Quads quads )
 	{
 		for( GLuint i = 0; i < Debris::kLayers; ++i )
 		{
@@ -72,6 +78,12 @@ public:
 			glGetIntegeri_v( GL_BLEND_EQUATION_RGB, i, &saved_[ i ][ 4 ] );
 			glGetIntegeri_v( GL_BLEND_EQUATION_ALPHA, i, &saved_[ i ][ 5 ] );
 			glEnablei( GL_BLEND, i );
+		}
+		if( quads == Quads::kShadows )
+		{
+			glBlendEquationSeparatei( 0, GL_FUNC_ADD, GL_MAX );
+			glBlendFunci( 0, GL_ONE, GL_ONE );
+			return;
 		}
 		for( GLuint i = 0; i < 2; ++i )
 		{
@@ -104,23 +116,29 @@ private:
 	GLint saved_[ Debris::kLayers ][ 6 ] = {};
 };
 
-// One instanced draw of the pieces' quads into `target` at `viewport`, with the layers'
-// blending when asked.
+// The quads of `quads` drawn into `target` at `viewport`, with the layers' blending when
+// asked; the composite also draws the floor's band.
 template< typename SetUniforms >
 void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pass::ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
-                std::initializer_list< pass::PassTexture > inputs, bool blend, SetUniforms&& setUniforms )
+                std::initializer_list< pass::PassTexture > inputs, Quads quads, bool blend, SetUniforms&& setUniforms )
 {
-	pass::DrawProgramInViewport( target, viewport, slot.Program(), slot.Name(), inputs.begin(), inputs.size(),
+	ffglex::FFGLShader& program = slot.Program();
+	pass::DrawProgramInViewport( target, viewport, program, slot.Name(), inputs.begin(), inputs.size(),
 	                             std::forward< SetUniforms >( setUniforms ),
-	                             [&quad, blend]
+	                             [&program, &quad, quads, blend]
 	                             {
+		                             program.Set( "quadKind", static_cast< int >( quads ) );
 		                             if( !blend )
 		                             {
-			                             quad.DrawInstanced( kQuadInstances );
+			                             quad.DrawInstanced( Debris::kPieces );
+			                             // The shadows lie in the band; one quad over it costs
+			                             // less than theirs, which overlap along the floor.
+			                             program.Set( "quadKind", static_cast< int >( Quads::kFloorBand ) );
+			                             quad.DrawInstanced( 1 );
 			                             return;
 		                             }
-		                             ScopedLayerBlending blending;
-		                             quad.DrawInstanced( kQuadInstances );
+		                             ScopedLayerBlending blending( quads );
+		                             quad.DrawInstanced( Debris::kPieces );
 	                             } );
 }
 } // namespace
@@ -133,6 +151,7 @@ Debris::Debris() :
 		          DebrisText( "DEBRIS_SHAPE", 4, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 5, kGlsl_debris_sprites ),
 		          DebrisText( "DEBRIS_SHAPE", 6, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 7, kGlsl_debris_sprites ),
 		          DebrisText( "DEBRIS_SHAPE", 8, kGlsl_debris_sprites ) },
+	shadowText_( DebrisText( kGlsl_debris_shadow ) ),
 	atlasText_( DebrisText( kGlsl_debris_atlas ) ),
 	pictureText_( DebrisText( "DEBRIS_LAYERS", 0, kGlsl_debris_composite ) ),
 	compositeTexts_{ DebrisText( "DEBRIS_LAYERS", 3, kGlsl_debris_composite ), DebrisText( "DEBRIS_LAYERS", 4, kGlsl_debris_composite ) },
@@ -146,6 +165,7 @@ Debris::Debris() :
 		             { "debris sprites (spark)", spriteVertexText_.c_str(), spriteTexts_[ 6 ].c_str() },
 		             { "debris sprites (grain)", spriteVertexText_.c_str(), spriteTexts_[ 7 ].c_str() },
 		             { "debris sprites (pixel block)", spriteVertexText_.c_str(), spriteTexts_[ 8 ].c_str() } },
+	shadowProgram_( "debris shadows", spriteVertexText_.c_str(), shadowText_.c_str() ),
 	atlasProgram_( "debris atlas", kGlsl_quad_vertex, atlasText_.c_str() ),
 	pictureProgram_( "debris picture", kGlsl_quad_vertex, pictureText_.c_str() ),
 	compositePrograms_{ { "debris composite", spriteVertexText_.c_str(), compositeTexts_[ 0 ].c_str() },
@@ -161,7 +181,7 @@ void Debris::UseSpriteText( const char* fragmentText )
 
 bool Debris::BuildPrograms( int shape )
 {
-	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &pictureProgram_,
+	pass::ProgramSlot* const slots[] = { &simulateProgram_, &atlasProgram_, &pictureProgram_, &shadowProgram_,
 		                                 &compositePrograms_[ GlowLayers( shape ) ], &spritePrograms_[ shape ] };
 	bool ready = true;
 	for( pass::ProgramSlot* slot : slots )
@@ -202,6 +222,7 @@ void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::Progra
 	programs.Add( simulateProgram_, pass::ProgramNeed::kOnFirstNeed );
 	programs.Add( atlasProgram_, pass::ProgramNeed::kOnFirstNeed );
 	programs.Add( pictureProgram_, pass::ProgramNeed::kOnFirstNeed );
+	programs.Add( shadowProgram_, pass::ProgramNeed::kOnFirstNeed );
 	for( pass::ProgramSlot& slot : compositePrograms_ )
 		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
 	for( pass::ProgramSlot& slot : spritePrograms_ )
@@ -286,7 +307,8 @@ bool Debris::EnsureLayers( int width, int height )
 		created = layers_[ k ].Create( width, height, GL_RGBA16F, exact );
 	const ffglex::Texture2D* layers[ kLayers ] = { &layers_[ 0 ], &layers_[ 1 ], &layers_[ 2 ], &layers_[ 3 ] };
 	created = created && layerTargets_[ 0 ].Create( layers, kLayers - 1, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
-	          layerTargets_[ 1 ].Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete;
+	          layerTargets_[ 1 ].Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
+	          shadowTarget_.Create( { &layers_[ 2 ] }, "debris shadows" ) == ffglex::FramebufferStatus::kComplete;
 	if( !created )
 		ReleaseLayers();
 	return created;
@@ -296,6 +318,7 @@ void Debris::ReleaseLayers()
 {
 	for( ffglex::Framebuffer& target : layerTargets_ )
 		target.Release();
+	shadowTarget_.Release();
 	for( ffglex::Texture2D& layer : layers_ )
 		layer.Release();
 }
@@ -392,7 +415,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	const ffglex::Framebuffer& layerTarget = layerTargets_[ layerSet ];
 	const GLint* viewport = frame.hostViewport;
 	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
-	    !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
+	    !shadowProgram_.IsReady() || !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
 	// Without its layers the frame still gets its picture, only without pieces.
 	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ] );
@@ -400,8 +423,8 @@ void Debris::Render( const pass::FrameContext& frame )
 	const ffglex::Texture2D* state = state_[ current_ ];
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
 	const float viewSize[ 2 ] = { static_cast< float >( viewport[ 2 ] ), static_cast< float >( viewport[ 3 ] ) };
-	// Where the quads of the pieces and of their shadows go, in the sprite and composite passes
-	// alike.
+	// Where the quads of the pieces and of their shadows go, in the sprite, shadow and
+	// composite passes alike.
 	auto setQuadUniforms = [&]( ffglex::FFGLShader& program )
 	{
 		program.Set( "quadShape", material.mShape );
@@ -418,7 +441,7 @@ void Debris::Render( const pass::FrameContext& frame )
 		program.Set( "mFlutW", material.mFlutW );
 	};
 
-	// The pieces, each where it can show, into the layers.
+	// The pieces, each where it can show, into the layers, then the shadows.
 	if( layers )
 		layerTarget.Clear();
 	DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
@@ -428,12 +451,18 @@ void Debris::Render( const pass::FrameContext& frame )
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
 	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
-	           true,
+	           Quads::kPieces, true,
 	           [&]( ffglex::FFGLShader& program )
 	           {
 		           setQuadUniforms( program );
 		           program.Set( "mAdditive", material.mAdditive );
 	           } );
+	DrawQuads( shadowTarget_, layerViewport, shadowProgram_, *frame.quad, { { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 },
+	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlasForQuads } },
+	           Quads::kShadows, true, setQuadUniforms );
 
 	// The picture over the whole of the host's viewport, then the layers laid in where the
 	// pieces' quads are.
@@ -457,7 +486,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
 	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
-	           false,
+	           Quads::kPieces, false,
 	           [&]( ffglex::FFGLShader& program )
 	           {
 		           setQuadUniforms( program );
@@ -475,6 +504,7 @@ void Debris::Clean()
 		slot.Release();
 	atlasProgram_.Release();
 	pictureProgram_.Release();
+	shadowProgram_.Release();
 	for( pass::ProgramSlot& slot : compositePrograms_ )
 		slot.Release();
 	ready_ = false;

@@ -7,8 +7,8 @@
 // pass draw into the debris colour target, which it owns), Run after it: one step of every
 // piece, the atlas refresh, the flip of the current copy, then the render: each living piece
 // drawn as one quad over its reach into half-float layers the size of the output (pieces in
-// front, pieces behind, glows and the contact shadow), and one composite pass that lays the
-// layers and the picture into the host's framebuffer.
+// front, pieces behind, glows), each low piece's contact shadow on a quad of its own, and
+// one composite that lays the layers and the picture into the host's framebuffer.
 #pragma once
 
 #include "ffgl/FFGLFramebuffer.h"
@@ -72,7 +72,7 @@ public:
 	float Aspect() const { return height_ > 0 ? static_cast< float >( width_ ) / static_cast< float >( height_ ) : 1.0f; }
 	bool ProgramsFailed() const
 	{
-		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || pictureProgram_.Failed();
+		bool failed = simulateProgram_.Failed() || atlasProgram_.Failed() || pictureProgram_.Failed() || shadowProgram_.Failed();
 		for( const pass::ProgramSlot& slot : spritePrograms_ )
 			failed = failed || slot.Failed();
 		for( const pass::ProgramSlot& slot : compositePrograms_ )
@@ -87,7 +87,7 @@ public:
 	void UseSpriteText( const char* fragmentText );
 
 private:
-	// The simulation, atlas, picture and composite programs and the sprite program of
+	// The simulation, atlas, picture, shadow and composite programs and the sprite program of
 	// `shape`.
 	bool BuildPrograms( int shape );
 	bool CreateTextures();
@@ -103,15 +103,17 @@ private:
 	const std::string spriteVertexText_;
 	// One sprite text per shape.
 	const std::string spriteTexts_[ kShapes ];
+	const std::string shadowText_;
 	const std::string atlasText_;
 	const std::string pictureText_;
 	// The composite of the first three layers, and of all four for the shapes that glow.
 	const std::string compositeTexts_[ 2 ];
 	pass::ProgramSlot simulateProgram_;
 	pass::ProgramSlot spritePrograms_[ kShapes ];
+	pass::ProgramSlot shadowProgram_;
 	pass::ProgramSlot atlasProgram_;
 	// The composite: the picture alone over the whole viewport, then the layers laid in on
-	// the sprites' quads.
+	// the sprites' quads and the floor's band.
 	pass::ProgramSlot pictureProgram_;
 	pass::ProgramSlot compositePrograms_[ 2 ];
 	int defaultRow_ = 0;
@@ -125,8 +127,10 @@ private:
 	// Cleared and drawn by every Render before the composite reads them; made again when the
 	// output's size changes.
 	ffglex::Texture2D layers_[ kLayers ];
-	// The first three layers, and all four (the shapes that glow draw into the fourth).
+	// The first three layers, and all four (the shapes that glow draw into the fourth); the
+	// third alone, for the shadows.
 	ffglex::Framebuffer layerTargets_[ 2 ];
+	ffglex::Framebuffer shadowTarget_;
 	ffglex::Framebuffer host_;
 	int current_ = 0;
 	bool ready_ = false;

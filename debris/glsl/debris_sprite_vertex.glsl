@@ -1,17 +1,17 @@
-// Debris sprites, vertex side. One instanced draw of the kit's quad: instance i < 96 puts
-// the quad over the pixels where piece i can show, instance 96 + i over those where its
-// contact shadow can show. A piece that shows nowhere (a free slot, a piece too high for a
-// shadow, a pixel block in its dark step) gets a quad of no area, so no pixel pays for it.
-// The fragment side decides every pixel as a pass over the whole picture would: the quads
-// only choose which pixels are asked, and each holds every pixel where its piece could add
-// more than the 0.001 of coverage below which a piece is skipped.
+// Debris quads, vertex side. Instanced draws of the kit's quad, one kind per draw
+// (`quadKind`): 0 puts instance i over the pixels where piece i can show, 1 over those where
+// its contact shadow can show, 2 (one instance) over the band along the floor where any
+// shadow can lie. A piece that shows nowhere (a free slot, a piece too high for a shadow, a
+// pixel block in its dark step) gets a quad of no area, so no pixel pays for it. The
+// fragment side decides every pixel as a pass over the whole picture would: the quads only
+// choose which pixels are asked, and each holds every pixel where its piece could add more
+// than the 0.001 of coverage below which a piece is skipped.
 //
 // Whatever is the same for every pixel of a piece is worked out here, once per corner
 // rather than once per pixel, and handed on unchanged (flat).
 layout( location = 1 ) in vec2 vUV; // the quad's corner, 0..1
 
 flat out int piece;
-flat out int shadowQuad;
 // A piece: its placing, its turn and light, its fading, and what its shape needs. A shadow:
 // pieceA holds ( centre x, sz0, height above the floor line, 1 if it lives ).
 flat out vec4 pieceA; // centre of the reach ( aspect space ), reach, size sz
@@ -29,6 +29,7 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform int quadKind;
 uniform int quadShape; // the material's shape
 uniform float lastDt;
 uniform float aspect;
@@ -48,8 +49,9 @@ uniform float mFlutW;
 // and the light's halo fall below 0.001 of coverage by 1.9 and 4.4. The drop and the spark
 // are stretched in their own way and have their own sizes below.
 const float kShapeReach[ 9 ] = float[]( 0.94, 0.82, 1.09, 1.0, 1.9, 4.4, 1.07, 1.0, 0.99 );
-// Rounding room on every reach.
+// Rounding room on every reach, and on the top of the floor's band.
 const float kMargin = 1.02;
+const float kBandMargin = 0.002;
 
 vec3 unpm( vec4 c, vec3 dflt )
 {
@@ -64,7 +66,6 @@ vec4 atlasCentre( int i )
 void main()
 {
 	piece = gl_InstanceID % kPieces;
-	shadowQuad = gl_InstanceID / kPieces;
 	int i = piece;
 	vec4 s0 = pieceTexel( s0Tex, i );
 	vec4 s1 = pieceTexel( s1Tex, i );
@@ -89,7 +90,7 @@ void main()
 	vec2 axis = vec2( 1.0, 0.0 );
 	vec2 halfExtent;
 	bool drawn;
-	if( shadowQuad == 0 )
+	if( quadKind == 0 )
 	{
 		float age = ( 1.0 - life ) * mLife;
 		float ph = s2.g;
@@ -194,15 +195,25 @@ void main()
 		// A pixel block in the dark step of its flicker shows nowhere.
 		drawn = life > 0.0 && !( quadShape == 8 && h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 );
 	}
-	else
+	else if( quadKind == 1 )
 	{
 		// A shadow needs a piece that lives and is near the floor. Its ellipse (five times
-		// flatter than wide) falls below 1e-4 of coverage beyond its reach.
+		// flatter than wide) falls below 1e-4 of coverage beyond its reach, and nothing of it
+		// is drawn from the band's top up.
 		drawn = life >= 0.001 && s0.g - 0.03 < kShadowHeight;
 		float reach = shadowReach( p.sz0 ) * kMargin;
-		centre = vec2( p.cp.x, 0.03 );
-		halfExtent = vec2( reach, reach / 5.0 );
+		float bottom = 0.03 - reach / 5.0;
+		float top = min( 0.03 + reach / 5.0, kShadowTop + kBandMargin );
+		centre = vec2( p.cp.x, 0.5 * ( bottom + top ) );
+		halfExtent = vec2( reach, 0.5 * ( top - bottom ) );
 		pieceA = vec4( p.cp.x, p.sz0, s0.g - 0.03, life >= 0.001 ? 1.0 : 0.0 );
+	}
+	else
+	{
+		// The band: the whole width, from the bottom to the top of every shadow.
+		drawn = gl_InstanceID == 0;
+		centre = vec2( 0.5 * aspect, 0.5 * ( kShadowTop + kBandMargin ) );
+		halfExtent = vec2( 0.5 * aspect + kBandMargin, 0.5 * ( kShadowTop + kBandMargin ) + kBandMargin );
 	}
 
 	// Aspect space to clip space over the viewport. A quad that is not finite draws nothing.

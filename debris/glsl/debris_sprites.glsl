@@ -1,18 +1,17 @@
-// Debris sprites, fragment side: one pixel of one piece (or of its contact shadow), into
-// the layer it belongs to. The layers are half-float targets the size of the output (the
-// fourth only for the shapes that glow):
+// Debris sprites, fragment side: one pixel of one piece, into the layer it belongs to. The
+// layers are half-float targets the size of the output (the fourth only for the shapes that
+// glow):
 //   0 the pieces in front of the picture, 1 the pieces behind it: premultiplied, drawn with
 //     "over" blending; a GL draw blends in primitive order, so with the instances in index
 //     order a later piece lies over an earlier one, as it must;
-//   2 rgb the glow behind the picture, added up; a the contact shadow, the largest of all;
+//   2 rgb the glow behind the picture, added up; a the contact shadow, the largest of all
+//     (drawn by the shadow program);
 //   3 rgb the glow in front, added up.
 // A pixel that no piece touches keeps (0, 0, 0, 0) in every layer, which is what a piece's
 // absence means to the composite. Every piece is a small flat (or round) object in the
 // room: it takes light from a key light and from the picture around it, blurs along its
-// travel, hazes with depth, turns into a soft blob at the end of its life and casts a
-// shadow on the floor.
+// travel, hazes with depth and turns into a soft blob at the end of its life.
 flat in int piece;
-flat in int shadowQuad;
 // What is the same for every pixel of the piece (see the vertex side).
 flat in vec4 pieceA;
 flat in vec4 pieceB;
@@ -70,18 +69,6 @@ void main()
 	backOut = vec4( 0.0 );
 	glowBehindOut = vec4( 0.0 );
 	glowFrontOut = vec4( 0.0 );
-
-	if( shadowQuad != 0 )
-	{
-		// The contact shadow: a soft ellipse on the floor line under the piece, fainter the
-		// higher the piece flies. It reaches beyond the piece's own extent.
-		if( uv.y >= kShadowTop )
-			discard;
-		float sz0 = pieceA.y;
-		vec2 sp = vec2( P.x - pieceA.x, ( P.y - 0.03 ) * 5.0 );
-		glowBehindOut.a = exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( pieceA.z, 0.0 ) * 12.0 ) * pieceA.w * 0.5;
-		return;
-	}
 
 	// Only within the piece's reach.
 	vec2 dp0 = P - pieceA.xy;
