@@ -59,6 +59,9 @@ enum class Quads
 	kFloorBand = 2,
 };
 
+// Instances of a quads draw: three for each piece, in the pieces' order.
+const int kQuadInstances = 3 * Debris::kPieces;
+
 // The layers' blending, saved and set for the sprite and shadow draws, restored after them:
 // the host's blending state is its own. For the sprites, layers 0 and 1 take premultiplied
 // "over" (a later piece over an earlier one), 2 and 3 add their glow; the shadows' target
@@ -130,7 +133,7 @@ void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pa
 		                             program.Set( "quadKind", static_cast< int >( quads ) );
 		                             if( !blend )
 		                             {
-			                             quad.DrawInstanced( Debris::kPieces );
+			                             quad.DrawInstanced( kQuadInstances );
 			                             // The shadows lie in the band; one quad over it costs
 			                             // less than theirs, which overlap along the floor.
 			                             program.Set( "quadKind", static_cast< int >( Quads::kFloorBand ) );
@@ -138,7 +141,7 @@ void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pa
 			                             return;
 		                             }
 		                             ScopedLayerBlending blending( quads );
-		                             quad.DrawInstanced( Debris::kPieces );
+		                             quad.DrawInstanced( kQuadInstances );
 	                             } );
 }
 } // namespace

@@ -1,7 +1,9 @@
 // Debris quads, vertex side. Instanced draws of the kit's quad, one kind per draw
-// (`quadKind`): 0 puts instance i over the pixels where piece i can show, 1 over those where
-// its contact shadow can show, 2 (one instance) over the band along the floor where any
-// shadow can lie. A piece that shows nowhere (a free slot, a piece too high for a shadow, a
+// (`quadKind`): 0 puts instances 3 i to 3 i + 2 over the pixels where piece i can show, 1 over
+// those where its contact shadow can show, 2 (one instance) over the band along the floor
+// where any shadow can lie. A piece's three quads make an octagon around the ellipse its
+// drawing fills (the middle and the two ends), or, for a spark's streak, a rectangle (the
+// ends then have no area). A piece that shows nowhere (a free slot, a piece too high for a shadow, a
 // pixel block in its dark step) gets a quad of no area, so no pixel pays for it. The
 // fragment side decides every pixel as a pass over the whole picture would: the quads only
 // choose which pixels are asked, and each holds every pixel where its piece could add more
@@ -52,6 +54,7 @@ const float kShapeReach[ 9 ] = float[]( 0.94, 0.82, 1.09, 1.0, 1.9, 4.4, 1.07, 1
 // Rounding room on every reach, and on the top of the floor's band.
 const float kMargin = 1.02;
 const float kBandMargin = 0.002;
+const float kOctagonCut = 0.4143;
 
 vec3 unpm( vec4 c, vec3 dflt )
 {
@@ -65,7 +68,8 @@ vec4 atlasCentre( int i )
 
 void main()
 {
-	piece = gl_InstanceID % kPieces;
+	piece = ( gl_InstanceID / 3 ) % kPieces;
+	int part = gl_InstanceID % 3;
 	int i = piece;
 	vec4 s0 = pieceTexel( s0Tex, i );
 	vec4 s1 = pieceTexel( s1Tex, i );
@@ -89,6 +93,9 @@ void main()
 	vec2 centre;
 	vec2 axis = vec2( 1.0, 0.0 );
 	vec2 halfExtent;
+	// Where the octagon's slanted sides meet its straight ones, in units of the half extents:
+	// tan( 22.5 degrees ) with rounding room; 1 makes a rectangle.
+	float cut = 1.0;
 	bool drawn;
 	if( quadKind == 0 )
 	{
@@ -180,17 +187,21 @@ void main()
 		float reach = max( kShapeReach[ clamp( quadShape, 0, 8 ) ], blobReach );
 		centre = shapeCentre;
 		axis = e;
+		// Every shape but the spark's streak fills an ellipse within these half extents (a
+		// circle of `reach` squeezed along the travel by the blur; the drop's own ellipse).
 		if( quadShape == 3 || quadShape == 6 )
 			halfExtent = vec2( max( pieceI.x, blobReach ), max( quadShape == 3 ? 1.0 : 1.07, blobReach ) );
 		else
 			halfExtent = vec2( reach / ( 1.0 - blurShare ), reach );
 		halfExtent *= sz * kMargin;
+		cut = quadShape == 6 ? 1.0 : kOctagonCut;
 		// Nothing of a piece lies beyond its reach circle: the smaller of the two.
 		if( halfExtent.x * halfExtent.y > p.ext * p.ext )
 		{
 			centre = p.cp;
 			axis = vec2( 1.0, 0.0 );
 			halfExtent = vec2( p.ext );
+			cut = kOctagonCut;
 		}
 		// A pixel block in the dark step of its flicker shows nowhere.
 		drawn = life > 0.0 && !( quadShape == 8 && h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 );
@@ -212,13 +223,24 @@ void main()
 	{
 		// The band: the whole width, from the bottom to the top of every shadow.
 		drawn = gl_InstanceID == 0;
+		part = 0;
 		centre = vec2( 0.5 * aspect, 0.5 * ( kShadowTop + kBandMargin ) );
 		halfExtent = vec2( 0.5 * aspect + kBandMargin, 0.5 * ( kShadowTop + kBandMargin ) + kBandMargin );
 	}
 
 	// Aspect space to clip space over the viewport. A quad that is not finite draws nothing.
+	// The corner of this part of the octagon, in units of the half extents, keeping the
+	// quad's turning sense: the middle, then the end above and the end below, each narrowing
+	// to `cut` at the far side.
+	vec2 unit;
+	if( part == 0 )
+		unit = vec2( vUV.x * 2.0 - 1.0, ( vUV.y * 2.0 - 1.0 ) * cut );
+	else if( part == 1 )
+		unit = vec2( ( vUV.x * 2.0 - 1.0 ) * mix( 1.0, cut, vUV.y ), mix( cut, 1.0, vUV.y ) );
+	else
+		unit = vec2( ( vUV.x * 2.0 - 1.0 ) * mix( cut, 1.0, vUV.y ), mix( -1.0, -cut, vUV.y ) );
 	vec2 side = vec2( -axis.y, axis.x );
-	vec2 corner = centre + axis * halfExtent.x * ( vUV.x * 2.0 - 1.0 ) + side * halfExtent.y * ( vUV.y * 2.0 - 1.0 );
+	vec2 corner = centre + axis * halfExtent.x * unit.x + side * halfExtent.y * unit.y;
 	vec2 clip = vec2( corner.x / aspect, corner.y ) * 2.0 - 1.0;
 	drawn = drawn && isFinite4( vec4( centre, halfExtent ) ) && isFinite4( axis.xyxy );
 	gl_Position = drawn ? vec4( clip, 0.0, 1.0 ) : vec4( -2.0, -2.0, 0.0, 1.0 );
