@@ -44,8 +44,8 @@ const GLuint kRenderState0 = 5;
 // The quads are placed by a program that also reads the atlas: the composite binds it too.
 const GLuint kRenderAtlasForQuads = 9;
 
-// 1 for the shapes that glow (cloud, light, spark), which also draw the glow in front into the
-// fourth layer; 0 for the others.
+// 1 for the shapes that glow (cloud, light, spark), which draw their glows into the third
+// and fourth layers; 0 for the others, whose third layer holds the shadow alone.
 int GlowLayers( int shape )
 {
 	return shape == 4 || shape == 5 || shape == 6 ? 1 : 0;
@@ -65,7 +65,7 @@ const int kQuadInstances = 3 * Debris::kPieces;
 // The layers' blending, saved and set for the sprite and shadow draws, restored after them:
 // the host's blending state is its own. For the sprites, layers 0 and 1 take premultiplied
 // "over" (a later piece over an earlier one), 2 and 3 add their glow; the shadows' target
-// (layer 2 alone) keeps the largest shadow in its alpha.
+// (layer 2 alone) keeps the largest shadow.
 class ScopedLayerBlending
 {
 public:
@@ -84,7 +84,9 @@ public:
 		}
 		if( quads == Quads::kShadows )
 		{
-			glBlendEquationSeparatei( 0, GL_FUNC_ADD, GL_MAX );
+			// The shadow in the alpha beside the glow behind, whose colour it leaves as it is
+			// (it writes none, and a glow is never negative), or in the layer's only channel.
+			glBlendEquationi( 0, GL_MAX );
 			glBlendFunci( 0, GL_ONE, GL_ONE );
 			return;
 		}
@@ -297,23 +299,27 @@ void Debris::ReleaseTextures()
 	current_ = 0;
 }
 
-bool Debris::EnsureLayers( int width, int height )
+bool Debris::EnsureLayers( int width, int height, bool glows )
 {
-	if( layerTargets_[ 1 ].IsValid() && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
+	if( clearTarget_.IsValid() && glowLayers_ == glows && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
 		return true;
 	ReleaseLayers();
 	// Half floats: the glows add up beyond 1, and a byte per channel would round every piece
-	// laid over another.
+	// laid over another. Without glows the third layer holds only the shadow, and there is
+	// no fourth: 18 bytes a pixel instead of 32.
 	const ffglex::TextureSampling exact{ GL_NEAREST, GL_CLAMP_TO_EDGE };
+	const int count = glows ? kLayers : kLayers - 1;
 	bool created = true;
-	for( int k = 0; k < kLayers && created; ++k )
-		created = layers_[ k ].Create( width, height, GL_RGBA16F, exact );
+	for( int k = 0; k < count && created; ++k )
+		created = layers_[ k ].Create( width, height, k == 2 && !glows ? GL_R16F : GL_RGBA16F, exact );
 	const ffglex::Texture2D* layers[ kLayers ] = { &layers_[ 0 ], &layers_[ 1 ], &layers_[ 2 ], &layers_[ 3 ] };
-	created = created && layerTargets_[ 0 ].Create( layers, kLayers - 1, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
-	          layerTargets_[ 1 ].Create( layers, kLayers, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
+	ffglex::Framebuffer& spriteTarget = layerTargets_[ glows ? 1 : 0 ];
+	created = created && spriteTarget.Create( layers, glows ? kLayers : 2, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
+	          clearTarget_.Create( layers, count, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
 	          shadowTarget_.Create( { &layers_[ 2 ] }, "debris shadows" ) == ffglex::FramebufferStatus::kComplete;
 	if( !created )
 		ReleaseLayers();
+	glowLayers_ = glows;
 	return created;
 }
 
@@ -321,6 +327,7 @@ void Debris::ReleaseLayers()
 {
 	for( ffglex::Framebuffer& target : layerTargets_ )
 		target.Release();
+	clearTarget_.Release();
 	shadowTarget_.Release();
 	for( ffglex::Texture2D& layer : layers_ )
 		layer.Release();
@@ -421,7 +428,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	    !shadowProgram_.IsReady() || !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
 	// Without its layers the frame still gets its picture, only without pieces.
-	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ] );
+	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
@@ -446,7 +453,7 @@ void Debris::Render( const pass::FrameContext& frame )
 
 	// The pieces, each where it can show, into the layers, then the shadows.
 	if( layers )
-		layerTarget.Clear();
+		clearTarget_.Clear();
 	DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
 	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlas },
@@ -465,7 +472,12 @@ void Debris::Render( const pass::FrameContext& frame )
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
 	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 },
 	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlasForQuads } },
-	           Quads::kShadows, true, setQuadUniforms );
+	           Quads::kShadows, true,
+	           [&]( ffglex::FFGLShader& program )
+	           {
+		           setQuadUniforms( program );
+		           program.Set( "shadowInAlpha", layerSet );
+	           } );
 
 	// The picture over the whole of the host's viewport, then the layers laid in where the
 	// pieces' quads are.

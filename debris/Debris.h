@@ -30,7 +30,8 @@ public:
 	static const int kAtlasWidth = 384;
 	static const int kAtlasHeight = 256;
 	// The render's layers: pieces in front, pieces behind, the glow behind with the floor
-	// shadow, the glow in front.
+	// shadow in its alpha, the glow in front. For the shapes that do not glow, only the first
+	// two and the shadow alone (one half float a pixel) in the third.
 	static const int kLayers = 4;
 
 	Debris();
@@ -93,8 +94,9 @@ private:
 	bool CreateTextures();
 	void ReleaseTextures();
 	bool TexturesComplete() const;
-	// The layers at the output's size: false when they cannot be had this frame.
-	bool EnsureLayers( int width, int height );
+	// The layers at the output's size, with the glows or without: false when they cannot be
+	// had this frame.
+	bool EnsureLayers( int width, int height, bool glows );
 	void ReleaseLayers();
 
 	// Texts first: the slots below keep pointers into them.
@@ -127,10 +129,12 @@ private:
 	// Cleared and drawn by every Render before the composite reads them; made again when the
 	// output's size changes.
 	ffglex::Texture2D layers_[ kLayers ];
-	// The first three layers, and all four (the shapes that glow draw into the fourth); the
-	// third alone, for the shadows.
+	// Where the sprites draw: the first two layers, or all four for the shapes that glow.
+	// The layers there are, to clear them, and the third alone, for the shadows.
 	ffglex::Framebuffer layerTargets_[ 2 ];
+	ffglex::Framebuffer clearTarget_;
 	ffglex::Framebuffer shadowTarget_;
+	bool glowLayers_ = false;
 	ffglex::Framebuffer host_;
 	int current_ = 0;
 	bool ready_ = false;

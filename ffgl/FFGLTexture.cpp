@@ -49,6 +49,10 @@ bool Texture2D::UploadFormat( GLenum internalFormat, GLenum& format, GLenum& typ
 		format = GL_RGBA;
 		type = GL_FLOAT;
 		return true;
+	case GL_R16F:
+		format = GL_RED;
+		type = GL_FLOAT;
+		return true;
 	case GL_RGBA32I:
 		format = GL_RGBA_INTEGER;
 		type = GL_INT;

@@ -5,7 +5,8 @@
 // Built three times: with DEBRIS_LAYERS 0 it draws the picture alone over the whole viewport
 // (what the composite gives wherever the layers are empty); with DEBRIS_LAYERS 3 or 4 it is
 // drawn on the sprites' own quads, the only pixels where a layer holds anything, and lays in
-// the first three layers, or all four for the shapes that glow. Where quads overlap they
+// the first three layers, or all four for the shapes that glow (without glows the third holds
+// the shadow alone). Where quads overlap they
 // write the same colour.
 out vec4 fragColor;
 
@@ -15,7 +16,7 @@ uniform vec2 viewSize;
 #if DEBRIS_LAYERS >= 3
 uniform sampler2D frontLayer;      // pieces in front, premultiplied
 uniform sampler2D backLayer;       // pieces behind, premultiplied
-uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow
+uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow; or the shadow alone
 #endif
 #if DEBRIS_LAYERS == 4
 uniform sampler2D glowFrontLayer; // rgb glow in front
@@ -31,13 +32,15 @@ void main()
 	vec4 front = texelFetch( frontLayer, texel, 0 );
 	vec4 back = texelFetch( backLayer, texel, 0 );
 	vec4 glowBehind = texelFetch( glowBehindLayer, texel, 0 );
-	vec3 glowB = glowBehind.rgb;
 #if DEBRIS_LAYERS == 4
+	vec3 glowB = glowBehind.rgb;
 	vec3 glowF = texelFetch( glowFrontLayer, texel, 0 ).rgb;
-#else
-	vec3 glowF = vec3( 0.0 );
-#endif
 	float floorShadow = glowBehind.a;
+#else
+	vec3 glowB = vec3( 0.0 );
+	vec3 glowF = vec3( 0.0 );
+	float floorShadow = glowBehind.r;
+#endif
 
 	vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );
 	vec4 gF = vec4( glowF, clamp( max( glowF.r, max( glowF.g, glowF.b ) ), 0.0, 1.0 ) );

@@ -1,6 +1,7 @@
 // Debris contact shadow, fragment side: a soft ellipse on the floor line under a low piece,
-// fainter the higher the piece flies, into the alpha of the layer of the glow behind, where
-// the largest of all shadows is kept (a max blend; the colour adds nothing). It reaches
+// fainter the higher the piece flies, into the third layer, where the largest of all shadows
+// is kept (a max blend): in its alpha beside the glow behind for the shapes that glow (the
+// colour adds nothing), else in its only channel. It reaches
 // beyond the piece's own extent, and counts pieces that the reach of their sprite leaves out.
 flat in vec4 pieceA; // centre x ( aspect space ), sz0, height above the floor line, 1 if it lives
 
@@ -8,6 +9,7 @@ out vec4 shadowOut;
 
 uniform vec2 viewSize; // the layers' size: the output's
 uniform float aspect;
+uniform int shadowInAlpha;
 
 void main()
 {
@@ -16,5 +18,6 @@ void main()
 		discard;
 	float sz0 = pieceA.y;
 	vec2 sp = vec2( uv.x * aspect - pieceA.x, ( uv.y - 0.03 ) * 5.0 );
-	shadowOut = vec4( 0.0, 0.0, 0.0, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( pieceA.z, 0.0 ) * 12.0 ) * pieceA.w * 0.5 );
+	float shadow = exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) * exp( -max( pieceA.z, 0.0 ) * 12.0 ) * pieceA.w * 0.5;
+	shadowOut = shadowInAlpha != 0 ? vec4( 0.0, 0.0, 0.0, shadow ) : vec4( shadow, 0.0, 0.0, 0.0 );
 }

@@ -5,7 +5,7 @@
 //     "over" blending; a GL draw blends in primitive order, so with the instances in index
 //     order a later piece lies over an earlier one, as it must;
 //   2 rgb the glow behind the picture, added up; a the contact shadow, the largest of all
-//     (drawn by the shadow program);
+//     (drawn by the shadow program; for the shapes that do not glow, the shadow alone);
 //   3 rgb the glow in front, added up.
 // A pixel that no piece touches keeps (0, 0, 0, 0) in every layer, which is what a piece's
 // absence means to the composite. Every piece is a small flat (or round) object in the
@@ -25,11 +25,12 @@ flat in vec4 pieceI;
 
 layout( location = 0 ) out vec4 frontOut;
 layout( location = 1 ) out vec4 backOut;
-layout( location = 2 ) out vec4 glowBehindOut;
 #if DEBRIS_SHAPE == 4 || DEBRIS_SHAPE == 5 || DEBRIS_SHAPE == 6
+layout( location = 2 ) out vec4 glowBehindOut;
 layout( location = 3 ) out vec4 glowFrontOut;
 #else
-// Nothing of this shape glows: its frames draw without the layer of the glow in front.
+// Nothing of this shape glows: its frames draw without the layers of the glows.
+vec4 glowBehindOut;
 vec4 glowFrontOut;
 #endif
 
