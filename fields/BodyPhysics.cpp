@@ -20,6 +20,11 @@ void BodyPhysics::ListPrograms( const pass::StageFeatures& features, pass::Progr
 	programs.Add( inertiaProgram_, features.inertiaLag ? pass::ProgramNeed::kAtInit : pass::ProgramNeed::kNever );
 }
 
+void BodyPhysics::UsePhysicsText( const char* text )
+{
+	physicsProgram_.SetTexts( kGlsl_quad_vertex, text );
+}
+
 bool BodyPhysics::EnsureTargets( pass::FrameContext& frame )
 {
 	const FieldSize size = frame.field;

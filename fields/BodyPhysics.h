@@ -22,6 +22,9 @@ public:
 	// The physics program at the instantiation; the inertia low-pass too, but only when the
 	// framework lags the effect's picture behind the body.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
+	// Another fragment text for the physics pass (a reference build's reference pass); call
+	// before the programs are built. `text` must outlive the object's GL life.
+	void UsePhysicsText( const char* text );
 
 	// The physics field and velocity pairs (cleared to 0) and, with the inertial lag, the
 	// inertia field, at the frame's field size. Creates again only on a new size or a missing

@@ -108,6 +108,8 @@ protected:
 	// The field blur's fragment text, for a reference build that runs a reference blur;
 	// call before the GL instantiation. `text` must outlive the object's GL life.
 	void UseFieldBlurText( const char* text ) { mask_.UseBlurText( text ); }
+	// The same for the physics pass's fragment text.
+	void UsePhysicsText( const char* text ) { physics_.UsePhysicsText( text ); }
 
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.

@@ -2,17 +2,19 @@
 // way. The reference block search fetches and raises the picture at each of its twenty cell
 // centres per pixel; the effect reads a per-frame table of the cells and shades only the
 // winner. The reference field blur reads each tap on its own; the effect's reads them in
-// bilinear pairs. Both are the same picture in exact arithmetic; in float they may differ
-// where a pixel sits within a rounding of a cell or block border, or by a rounding step of
-// a blur.
+// bilinear pairs. The reference physics pass filters every read; the effect's reads those
+// that sit on texel centres, or halfway between two, unfiltered. All are the same picture in
+// exact arithmetic; in float they may differ where a pixel sits within a rounding of a cell
+// or block border, or by a rounding step of a blur.
 //
 // The faster effect also draws with main programs built for the frame's switch settings,
 // the reference with the general program that decides them per frame.
 //
 // The reference programs live in tests/fixtures. An effect object built on the reference
-// block text and run with the reference blur, and the effect as it ships, are fed the same
-// frames side by side through the kit's own calls, over a table of parameter sets; the
-// pictures must agree within 1/255 per channel on at least 99.9 % of the pixels.
+// block text and run with the reference blur and physics pass, and the effect as it ships,
+// are fed the same frames side by side through the kit's own calls, over a table of
+// parameter sets; the pictures must agree within 1/255 per channel on at least 99.9 % of
+// the pixels.
 #include "GlslSources.h"
 #include "effect/VIVI_Dravik.h"
 #include "host/DemoInput.h"
@@ -44,16 +46,18 @@ std::string ReadFixture( const char* name )
 }
 
 // The effect on the reference programs: the same parameters, the reference block text, the
-// reference blur.
+// reference blur and physics pass.
 class ReferenceDravik : public FXBase
 {
 public:
-	ReferenceDravik( const std::string& effectText, const std::string& blurText ) : blurText_( blurText )
+	ReferenceDravik( const std::string& effectText, const std::string& blurText, const std::string& physicsText ) :
+		blurText_( blurText ), physicsText_( physicsText )
 	{
 		for( const auto& param : VIVI_Dravik::CreateParams() )
 			AddParam( param );
 		SetupFramework( effectText, false, 1, 0 );
 		UseFieldBlurText( blurText_.c_str() );
+		UsePhysicsText( physicsText_.c_str() );
 		// The general main program, which decides every switch per frame: the faster effect
 		// draws with programs built for the frame's switches.
 		UseMainVariants( false );
@@ -61,6 +65,7 @@ public:
 
 private:
 	std::string blurText_;
+	std::string physicsText_;
 };
 
 struct Setting
@@ -100,9 +105,12 @@ std::vector< ReferenceCase > Cases()
 		{ "Volume_3D 1, moving", { { kVolume3D, 1.0f } }, true },
 		{ "Mix 0.5, moving", { { kMix, 0.5f } }, true },
 		{ "Inertia 0, moving", { { kInertia, 0.0f } }, true },
+		{ "Inertia 2, moving", { { kInertia, 2.0f } }, true },
 		{ "Motion, moving", { { kMotionMode, 1.0f } }, true },
 		{ "Motion 0.4, Volume_3D 0.5, moving", { { kMotionMode, 1.0f }, { kMotion, 0.4f }, { kVolume3D, 0.5f } }, true },
+		{ "100 % scale, Inertia 2, moving", { { kRenderScale, kScaleFull }, { kInertia, 2.0f } }, true },
 		{ "50 % scale, moving", { { kRenderScale, kScaleHalf } }, true },
+		{ "50 % scale, Inertia 2, moving", { { kRenderScale, kScaleHalf }, { kInertia, 2.0f } }, true },
 		{ "50 % scale, Cell 3, Volume_3D 1", { { kRenderScale, kScaleHalf }, { kCell, 3.0f }, { kVolume3D, 1.0f } }, false },
 		{ "everything at once, moving",
 		  { { kHeight, 1.0f }, { kAngle, 180.0f }, { kCell, 30.0f }, { kGamma, 0.3f }, { kPalette, 2.0f }, { kVolume3D, 1.0f }, { kMix, 0.5f } },
@@ -196,13 +204,14 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 {
 	const std::string referenceEffect = ReadFixture( "reference_dravik_cell_centres.glsl" );
 	const std::string referenceBlur = ReadFixture( "reference_field_blur_single_taps.glsl" );
-	ASSERT_NE( referenceEffect.find( "void main()" ), std::string::npos );
-	ASSERT_NE( referenceBlur.find( "void main()" ), std::string::npos );
+	const std::string referencePhysics = ReadFixture( "reference_physics_filtered_taps.glsl" );
+	for( const std::string* text : { &referenceEffect, &referenceBlur, &referencePhysics } )
+		ASSERT_NE( text->find( "void main()" ), std::string::npos );
 
 	// Two instances that live through every case keep both main programs in the context's
 	// program registry, so the instances of each case compile nothing.
 	VIVI_Dravik fasterKeeper;
-	ReferenceDravik referenceKeeper( referenceEffect, referenceBlur );
+	ReferenceDravik referenceKeeper( referenceEffect, referenceBlur, referencePhysics );
 	ASSERT_EQ( fasterKeeper.InitGL( &viewport_ ), FF_SUCCESS );
 	ASSERT_EQ( referenceKeeper.InitGL( &viewport_ ), FF_SUCCESS );
 
@@ -211,7 +220,7 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 		SCOPED_TRACE( c.what );
 		VIVI_Dravik faster;
 		faster.SetMainVariantSettleFrames( 1 );
-		ReferenceDravik reference( referenceEffect, referenceBlur );
+		ReferenceDravik reference( referenceEffect, referenceBlur, referencePhysics );
 		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
 		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
 		Agreement agreement;

@@ -28,16 +28,22 @@ void main()
 	vec2 e = max( fieldTexel, vec2( 1e-6 ) );
 	float h = max( dt, 1e-4 );
 
-	vec4 F = texture( fieldTex, uv );
+	// Every input but the carried velocity is at the field size and this pass draws at it:
+	// the reads at uv sit on texel centres, where a filtered read gives the texel itself. They
+	// are read unfiltered, clamped to the edge as the sampler would.
+	ivec2 here = ivec2( gl_FragCoord.xy );
+	ivec2 last = textureSize( fieldTex, 0 ) - 1;
+	here = clamp( here, ivec2( 0 ), last );
+	vec4 F = texelFetch( fieldTex, here, 0 );
 
 	// The body flow of this frame (rg uv per second) and how far to trust it (b), from the
 	// coarse-to-fine flow passes that ran just before.
-	vec4 flowTexel = texture( flowTex, uv );
+	vec4 flowTexel = texelFetch( flowTex, here, 0 );
 	vec2 flow = flowTexel.rg;
 	float wf = clamp( flowTexel.b, 0.0, 1.0 ) * warm;
 
-	vec4 Pp = texture( physTex, uv );
-	vec4 Vp = texture( physVTex, uv );
+	vec4 Pp = texelFetch( physTex, here, 0 );
+	vec4 Vp = texelFetch( physVTex, here, 0 );
 	// The body velocity belongs to the part of the body that is here now, which was at
 	// `from` a frame ago: a body that crosses several texels a frame carries its velocity
 	// along instead of entering texels at rest. (The spring stays with its texel: its drive
@@ -45,14 +51,26 @@ void main()
 	vec2 from = uv - flow * wf * h;
 	vec2 carried = texture( physTex, from ).rg;
 
-	// Neighbours inside the body count more, so a limb moves as a whole.
+	// Neighbours inside the body count more, so a limb moves as a whole: eight of them on a
+	// ring of 2.5 texels, summed in their order round it. Along the axes the ring lies halfway
+	// between two texel centres, so those weights are the mean of two texels read unfiltered;
+	// on the diagonals a filtered read.
 	vec2 nbr = vec2( 0.0 );
 	float nbrWeights = 0.0;
-	for( int k = 0; k < 8; ++k )
+	const ivec2 kAxes[ 4 ] = ivec2[ 4 ]( ivec2( 1, 0 ), ivec2( 0, 1 ), ivec2( -1, 0 ), ivec2( 0, -1 ) );
+	for( int k = 0; k < 4; ++k )
 	{
-		float angle = kTwoPi * float( k ) / 8.0;
+		float angle = kTwoPi * float( 2 * k ) / 8.0;
 		vec2 offset = vec2( cos( angle ), sin( angle ) ) * e * 2.5;
-		float wm = 0.3 + texture( fieldTex, uv + offset ).g;
+		float near = texelFetch( fieldTex, clamp( here + 2 * kAxes[ k ], ivec2( 0 ), last ), 0 ).g;
+		float far = texelFetch( fieldTex, clamp( here + 3 * kAxes[ k ], ivec2( 0 ), last ), 0 ).g;
+		float wm = 0.3 + 0.5 * ( near + far );
+		nbr += wm * texture( physTex, from + offset ).rg;
+		nbrWeights += wm;
+
+		angle = kTwoPi * float( 2 * k + 1 ) / 8.0;
+		offset = vec2( cos( angle ), sin( angle ) ) * e * 2.5;
+		wm = 0.3 + texture( fieldTex, uv + offset ).g;
 		nbr += wm * texture( physTex, from + offset ).rg;
 		nbrWeights += wm;
 	}
