@@ -32,11 +32,9 @@ void main()
 	// Where the key has (nearly) removed the pixel its colour is mostly rounding noise; keep
 	// the colour it had while the alpha fades out instead of letting the edge turn black or
 	// take on a stray hue.
-	vec3 straight = vec3( 0.0 );
-	if( cur.a > 0.02 )
-		straight = cur.rgb / cur.a;
-	else if( prv.a > 1e-3 )
-		straight = prv.rgb / prv.a;
+	// One selection and one division: both sides of a branch would run.
+	vec4 kept = cur.a > 0.02 ? cur : prv;
+	vec3 straight = kept.a > 1e-3 ? kept.rgb / kept.a : vec3( 0.0 );
 	// 8-bit storage makes prv.rgb / prv.a overshoot 1 at small alpha.
 	straight = min( straight, vec3( 1.0 ) );
 
