@@ -78,7 +78,7 @@ std::string PassPrefix( const char* label )
 	return label && *label ? std::string( label ) + ": " : std::string();
 }
 
-GLuint CompileStage( GLenum stage, const std::string& source, const char* errorPrefix, const char* label )
+GLuint StartStage( GLenum stage, const std::string& source )
 {
 	GLuint shader = glCreateShader( stage );
 	if( !shader )
@@ -86,18 +86,77 @@ GLuint CompileStage( GLenum stage, const std::string& source, const char* errorP
 	const char* text = source.c_str();
 	glShaderSource( shader, 1, &text, nullptr );
 	glCompileShader( shader );
+	return shader;
+}
+
+// Whether a compiled stage built; logs the driver's message and the text when not.
+bool StageCompiled( GLuint shader, const std::string& source, const char* errorPrefix, const char* label )
+{
 	GLint compiled = GL_FALSE;
 	glGetShaderiv( shader, GL_COMPILE_STATUS, &compiled );
-	if( compiled != GL_TRUE )
+	if( compiled == GL_TRUE )
+		return true;
+	std::string message = PassPrefix( label ) + errorPrefix + ShaderLog( shader );
+	platform::DebugMessage( message.c_str() );
+	LogNumberedSource( source );
+	return false;
+}
+
+GLuint CompileStage( GLenum stage, const std::string& source, const char* errorPrefix, const char* label )
+{
+	GLuint shader = StartStage( stage, source );
+	if( shader && !StageCompiled( shader, source, errorPrefix, label ) )
 	{
-		std::string message = PassPrefix( label ) + errorPrefix + ShaderLog( shader );
-		platform::DebugMessage( message.c_str() );
-		LogNumberedSource( source );
 		glDeleteShader( shader );
 		return 0;
 	}
 	return shader;
 }
+
+bool ProgramLinked( GLuint program, const char* label )
+{
+	GLint linked = GL_FALSE;
+	glGetProgramiv( program, GL_LINK_STATUS, &linked );
+	if( linked == GL_TRUE )
+		return true;
+	std::string message = PassPrefix( label ) + "Fragment Shader error: " + ProgramLog( program );
+	platform::DebugMessage( message.c_str() );
+	return false;
+}
+
+// One more user of the program registered for `key` in `context`, or 0. Drops the entries
+// of programs this context no longer knows first (see Acquire). Call with the lock held.
+GLuint TakeRegistered( void* context, const std::string& key )
+{
+	std::vector< Entry >& entries = Entries();
+	entries.erase( std::remove_if( entries.begin(), entries.end(),
+	                               [ & ]( const Entry& entry ) { return entry.context == context && !glIsProgram( entry.program ); } ),
+	               entries.end() );
+	for( Entry& entry : entries )
+	{
+		if( entry.context == context && entry.key == key )
+		{
+			++entry.users;
+			return entry.program;
+		}
+	}
+	return 0;
+}
+
+// A new entry with one user. Call with the lock held.
+GLuint Register( void* context, std::string&& key, GLuint program )
+{
+	Entry entry;
+	entry.context = context;
+	entry.key = std::move( key );
+	entry.program = program;
+	entry.users = 1;
+	Entries().push_back( std::move( entry ) );
+	return program;
+}
+
+// The enum both parallel-compile extensions share.
+const GLenum kCompletionStatus = 0x91B1;
 } // namespace
 
 std::string ProgramRegistry::KeyFor( const ProgramSources& sources )
@@ -172,13 +231,10 @@ GLuint ProgramRegistry::Build( const ProgramSources& sources )
 		glTransformFeedbackVaryings( program, static_cast< GLsizei >( names.size() ), names.data(), GL_INTERLEAVED_ATTRIBS );
 	}
 	glLinkProgram( program );
-	GLint linked = GL_FALSE;
-	glGetProgramiv( program, GL_LINK_STATUS, &linked );
+	const bool linked = ProgramLinked( program, sources.label );
 	releaseStages( program );
-	if( linked != GL_TRUE )
+	if( !linked )
 	{
-		std::string message = PassPrefix( sources.label ) + "Fragment Shader error: " + ProgramLog( program );
-		platform::DebugMessage( message.c_str() );
 		glDeleteProgram( program );
 		return 0;
 	}
@@ -190,36 +246,110 @@ GLuint ProgramRegistry::Acquire( const ProgramSources& sources )
 	void* context = platform::CurrentGLContext();
 	std::string key = KeyFor( sources );
 	{
-		std::lock_guard< std::mutex > guard( RegistryLock() );
-		std::vector< Entry >& entries = Entries();
 		// A context lost without code 19 leaves its entries behind, and a driver may give the
 		// next context the same handle, where their names are no programs. Every such entry
 		// of this context goes before anything is looked up or built here: a program built
 		// now may get a dead entry's name, which would then pass for the dead entry's
-		// program. Lookups happen when an instance gets its context, never in a frame.
-		entries.erase( std::remove_if( entries.begin(), entries.end(),
-		                               [ & ]( const Entry& entry ) { return entry.context == context && !glIsProgram( entry.program ); } ),
-		               entries.end() );
-		for( Entry& entry : entries )
-		{
-			if( entry.context == context && entry.key == key )
-			{
-				++entry.users;
-				return entry.program;
-			}
-		}
+		// program. Lookups happen when an instance gets its context or a program is built
+		// for new settings, never in a steady frame.
+		std::lock_guard< std::mutex > guard( RegistryLock() );
+		if( const GLuint registered = TakeRegistered( context, key ) )
+			return registered;
 	}
 	GLuint program = Build( sources );
 	if( !program )
 		return 0;
 	std::lock_guard< std::mutex > guard( RegistryLock() );
-	Entry entry;
-	entry.context = context;
-	entry.key = std::move( key );
-	entry.program = program;
-	entry.users = 1;
-	Entries().push_back( std::move( entry ) );
-	return program;
+	return Register( context, std::move( key ), program );
+}
+
+bool ProgramRegistry::DriverBuildsInParallel()
+{
+	GLint count = 0;
+	glGetIntegerv( GL_NUM_EXTENSIONS, &count );
+	for( GLint i = 0; i < count; ++i )
+	{
+		const char* name = reinterpret_cast< const char* >( glGetStringi( GL_EXTENSIONS, static_cast< GLuint >( i ) ) );
+		if( name && ( std::strcmp( name, "GL_KHR_parallel_shader_compile" ) == 0 || std::strcmp( name, "GL_ARB_parallel_shader_compile" ) == 0 ) )
+			return true;
+	}
+	return false;
+}
+
+bool ProgramRegistry::StartAcquire( const ProgramSources& sources, GLuint* program, PendingBuild* pending )
+{
+	*program = 0;
+	*pending = PendingBuild();
+	if( sources.vertex.empty() || sources.fragment.empty() || !sources.geometry.empty() || !sources.feedbackOutputs.empty() )
+		return false;
+	{
+		std::lock_guard< std::mutex > guard( RegistryLock() );
+		*program = TakeRegistered( platform::CurrentGLContext(), KeyFor( sources ) );
+		if( *program )
+			return true;
+	}
+	// No status is asked for here: asking waits for the driver's compiler.
+	pending->stages[ 0 ] = StartStage( GL_VERTEX_SHADER, sources.vertex );
+	pending->stages[ 1 ] = StartStage( GL_FRAGMENT_SHADER, sources.fragment );
+	pending->program = pending->stages[ 0 ] && pending->stages[ 1 ] ? glCreateProgram() : 0;
+	if( !pending->program )
+	{
+		Abandon( pending );
+		return false;
+	}
+	glAttachShader( pending->program, pending->stages[ 0 ] );
+	glAttachShader( pending->program, pending->stages[ 1 ] );
+	glLinkProgram( pending->program );
+	return true;
+}
+
+bool ProgramRegistry::IsBuildComplete( const PendingBuild& pending )
+{
+	GLint complete = GL_FALSE;
+	glGetProgramiv( pending.program, kCompletionStatus, &complete );
+	return complete == GL_TRUE;
+}
+
+GLuint ProgramRegistry::FinishAcquire( const ProgramSources& sources, PendingBuild* pending )
+{
+	const bool built = pending->program &&
+	                   StageCompiled( pending->stages[ 0 ], sources.vertex, "Vertex Shader error: ", sources.label ) &&
+	                   StageCompiled( pending->stages[ 1 ], sources.fragment, "Fragment Shader error: ", sources.label ) &&
+	                   ProgramLinked( pending->program, sources.label );
+	GLuint program = pending->program;
+	pending->program = 0;
+	Abandon( pending );
+	if( !built )
+	{
+		if( program )
+			glDeleteProgram( program );
+		return 0;
+	}
+	void* context = platform::CurrentGLContext();
+	std::string key = KeyFor( sources );
+	std::lock_guard< std::mutex > guard( RegistryLock() );
+	// Another instance may have registered the same texts while this build ran.
+	if( const GLuint registered = TakeRegistered( context, key ) )
+	{
+		glDeleteProgram( program );
+		return registered;
+	}
+	return Register( context, std::move( key ), program );
+}
+
+void ProgramRegistry::Abandon( PendingBuild* pending )
+{
+	for( GLuint& stage : pending->stages )
+	{
+		if( stage && pending->program )
+			glDetachShader( pending->program, stage );
+		if( stage )
+			glDeleteShader( stage );
+		stage = 0;
+	}
+	if( pending->program )
+		glDeleteProgram( pending->program );
+	pending->program = 0;
 }
 
 void ProgramRegistry::Release( GLuint program )

@@ -12,11 +12,14 @@ FFGLShader::FFGLShader( FFGLShader&& other ) noexcept :
 	program_( other.program_ ),
 	context_( other.context_ ),
 	locations_( std::move( other.locations_ ) ),
-	label_( other.label_ )
+	label_( other.label_ ),
+	pending_( other.pending_ ),
+	pendingSources_( std::move( other.pendingSources_ ) )
 {
 	other.program_ = 0;
 	other.context_ = nullptr;
 	other.locations_.clear();
+	other.pending_ = ProgramRegistry::PendingBuild();
 }
 
 FFGLShader& FFGLShader::operator=( FFGLShader&& other ) noexcept
@@ -28,9 +31,12 @@ FFGLShader& FFGLShader::operator=( FFGLShader&& other ) noexcept
 		context_ = other.context_;
 		label_ = other.label_;
 		locations_ = std::move( other.locations_ );
+		pending_ = other.pending_;
+		pendingSources_ = std::move( other.pendingSources_ );
 		other.program_ = 0;
 		other.context_ = nullptr;
 		other.locations_.clear();
+		other.pending_ = ProgramRegistry::PendingBuild();
 	}
 	return *this;
 }
@@ -52,8 +58,40 @@ bool FFGLShader::Compile( const std::string& vertex, const std::string& geometry
 	return program_ != 0;
 }
 
+bool FFGLShader::StartCompile( const std::string& vertex, const std::string& fragment )
+{
+	FreeGLResources();
+	pendingSources_ = ProgramSources{ vertex, std::string(), fragment, {}, label_ };
+	GLuint registered = 0;
+	if( !ProgramRegistry::StartAcquire( pendingSources_, &registered, &pending_ ) )
+		return false;
+	program_ = registered;
+	context_ = platform::CurrentGLContext();
+	return true;
+}
+
+bool FFGLShader::IsBuildComplete() const
+{
+	return IsBuilding() && ProgramRegistry::IsBuildComplete( pending_ );
+}
+
+bool FFGLShader::FinishBuild()
+{
+	if( !IsBuilding() )
+		return IsReady();
+	program_ = ProgramRegistry::FinishAcquire( pendingSources_, &pending_ );
+	context_ = program_ ? platform::CurrentGLContext() : nullptr;
+	pendingSources_ = ProgramSources();
+	return program_ != 0;
+}
+
 void FFGLShader::FreeGLResources()
 {
+	// A build no one will use; its names are this context's (a context lost under it took
+	// them along, and the names mean nothing in another).
+	if( IsBuilding() && context_ == platform::CurrentGLContext() )
+		ProgramRegistry::Abandon( &pending_ );
+	pending_ = ProgramRegistry::PendingBuild();
 	if( program_ )
 		ProgramRegistry::Release( program_, context_ );
 	program_ = 0;

@@ -3,6 +3,8 @@
 // prototype is destroyed without any context).
 #pragma once
 
+#include "ffgl/FFGLProgramRegistry.h"
+
 #include <GL/glew.h>
 
 #include <string>
@@ -30,6 +32,17 @@ public:
 	bool Compile( const std::string& vertex, const std::string& fragment );
 	bool Compile( const std::string& vertex, const std::string& geometry, const std::string& fragment,
 	              const std::vector< std::string >& feedbackOutputs );
+	// Where the driver builds programs in the background (ProgramRegistry::
+	// DriverBuildsInParallel): takes a registered program for these texts at once, or starts
+	// a build and answers without waiting for it. False when nothing could be started.
+	// Releases whatever the object held first.
+	bool StartCompile( const std::string& vertex, const std::string& fragment );
+	// A started build the driver may still be working on; not ready to draw with.
+	bool IsBuilding() const { return pending_.program != 0; }
+	// Asks the driver whether the started build is over, without waiting.
+	bool IsBuildComplete() const;
+	// Takes the finished build: true when the program is ready, false (logged) when it failed.
+	bool FinishBuild();
 	void FreeGLResources();
 
 	bool IsReady() const { return program_ != 0; }
@@ -58,5 +71,7 @@ private:
 	void* context_ = nullptr;
 	std::vector< CachedLocation > locations_;
 	const char* label_ = nullptr;
+	ProgramRegistry::PendingBuild pending_;
+	ProgramSources pendingSources_;
 };
 } // namespace ffglex

@@ -1,5 +1,6 @@
 #include "fx/FXBase.h"
 
+#include "ffgl/FFGLProgramRegistry.h"
 #include "fx/BeginFrame.h"
 
 #include <algorithm>
@@ -135,6 +136,9 @@ FFResult FXBase::Init()
 		if( programs.Need( i ) == pass::ProgramNeed::kAtInit && !programs.Slot( i ).Build() )
 			return FF_FAIL;
 	}
+	// Where the driver compiles in the background, the main program's variants are built
+	// there while the general program draws.
+	mainPass_.UseParallelBuilds( forceParallelBuilds_ || ffglex::ProgramRegistry::DriverBuildsInParallel(), parallelQuery_ );
 	return FF_SUCCESS;
 }
 

@@ -60,6 +60,16 @@ public:
 	// Frames the settings must hold before their variant is built (1: at once, for tests).
 	void SetMainVariantSettleFrames( int frames ) { mainPass_.SetVariantSettleFrames( frames ); }
 	int MainVariantCount() const { return mainPass_.VariantCount(); }
+	// Build the variants in the background as on a driver that offers parallel compilation,
+	// whatever this one offers, asking `query` whether a build is complete (null: the
+	// driver). For tests; call before the GL instantiation.
+	void UseParallelMainBuilds( fx::MainVariants::CompletionQuery query )
+	{
+		forceParallelBuilds_ = true;
+		parallelQuery_ = query;
+	}
+	// The program that drew the last main pass (its GL name), for tests.
+	GLuint LastMainProgram() const { return mainPass_.LastProgram(); }
 
 	// The memory passes, for tests and diagnostics.
 	const fx::EchoHistory& Echo() const { return echo_; }
@@ -121,6 +131,8 @@ private:
 	bool motionFeature_ = false;
 	bool inertiaLag_ = false;
 	bool brand_ = false;
+	bool forceParallelBuilds_ = false;
+	fx::MainVariants::CompletionQuery parallelQuery_ = nullptr;
 	bool want3D_ = false;
 	int defaultMaterialRow_ = 0;
 	std::string stateText_;

@@ -46,12 +46,14 @@ ffglex::FFGLShader& MainPass::ChooseProgram( const pass::FrameContext& frame )
 	in.effectForm = owner_.EffectForm();
 	const MainVariant variant = ChooseMainVariant( in );
 	variants_.NextFrame( variant );
+	variants_.PollBuilds();
 	if( variant.IsGeneral() )
 		return general;
 	if( ffglex::FFGLShader* built = variants_.Find( variant ) )
 		return *built;
-	// Settings that keep changing draw with the general program rather than churn programs.
-	if( variants_.HasFailed( variant ) || !variants_.CanBuild() )
+	// Settings that keep changing draw with the general program rather than churn programs,
+	// and so does a variant the driver is still building.
+	if( variants_.HasFailed( variant ) || variants_.IsBuilding( variant ) || !variants_.CanBuild() )
 		return general;
 	// First frame with these switches: built once; the general program draws if it fails.
 	const std::string text = AssembleMainText( effectText_, flags_, variant, switchNames_, switchCount_ );
@@ -64,6 +66,7 @@ void MainPass::Run( pass::FrameContext& frame )
 	if( !frame.mainTarget || !frame.quad )
 		return;
 	ffglex::FFGLShader& program = ChooseProgram( frame );
+	lastProgram_ = program.GetGLID();
 	pass::MainInputs inputs;
 	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );
 	owner_.AddStageInputs( frame, inputs );

@@ -53,6 +53,10 @@ public:
 	// Frames the settings must hold before their variant is built.
 	void SetVariantSettleFrames( int frames ) { variants_.SetSettleFrames( frames ); }
 	int VariantCount() const { return variants_.BuiltCount(); }
+	// Variants built in the background (see MainVariants::UseParallelBuilds).
+	void UseParallelBuilds( bool parallel, MainVariants::CompletionQuery query ) { variants_.UseParallelBuilds( parallel, query ); }
+	// The program that drew the last main pass (its GL name).
+	GLuint LastProgram() const { return lastProgram_; }
 
 	// `beatClock` for the passes before the main pass.
 	float BeatClockBeforeMain( float barPhase ) const { return beatClock_.BeforeMain( barPhase ); }
@@ -76,6 +80,7 @@ private:
 	int switchCount_ = 0;
 	bool useVariants_ = true;
 	MainVariants variants_;
+	GLuint lastProgram_ = 0;
 	BeatClock beatClock_;
 };
 } // namespace fx

@@ -28,10 +28,41 @@ int MainVariants::IndexOf( const MainVariant& variant ) const
 	return -1;
 }
 
+namespace
+{
+bool DriverReportsComplete( const ffglex::FFGLShader& building )
+{
+	return building.IsBuildComplete();
+}
+} // namespace
+
+void MainVariants::UseParallelBuilds( bool parallel, CompletionQuery query )
+{
+	parallel_ = parallel;
+	query_ = query ? query : &DriverReportsComplete;
+}
+
+void MainVariants::PollBuilds()
+{
+	for( Entry& entry : entries_ )
+	{
+		if( !entry.building || !query_( entry.program ) )
+			continue;
+		entry.building = false;
+		entry.failed = !entry.program.FinishBuild();
+	}
+}
+
+bool MainVariants::IsBuilding( const MainVariant& variant ) const
+{
+	const int index = IndexOf( variant );
+	return index >= 0 && entries_[ index ].building;
+}
+
 ffglex::FFGLShader* MainVariants::Find( const MainVariant& variant )
 {
 	const int index = IndexOf( variant );
-	if( index < 0 || entries_[ index ].failed )
+	if( index < 0 || entries_[ index ].failed || entries_[ index ].building )
 		return nullptr;
 	entries_[ index ].lastUse = frame_;
 	return &entries_[ index ].program;
@@ -88,16 +119,25 @@ ffglex::FFGLShader* MainVariants::Build( const MainVariant& variant, const std::
 		entry->variant = variant;
 	}
 	entry->program.SetLabel( "main" );
-	entry->failed = !entry->program.Compile( vertex, fragment );
 	entry->lastUse = frame_;
-	return entry->failed ? nullptr : &entry->program;
+	if( !parallel_ )
+	{
+		entry->failed = !entry->program.Compile( vertex, fragment );
+		return entry->failed ? nullptr : &entry->program;
+	}
+	entry->failed = !entry->program.StartCompile( vertex, fragment );
+	entry->building = !entry->failed && entry->program.IsBuilding();
+	// A driver that has already finished (or a program another instance built) serves this
+	// very frame.
+	PollBuilds();
+	return entry->failed || entry->building ? nullptr : &entry->program;
 }
 
 int MainVariants::BuiltCount() const
 {
 	int count = 0;
 	for( const Entry& entry : entries_ )
-		count += entry.used && !entry.failed ? 1 : 0;
+		count += entry.used && !entry.failed && !entry.building ? 1 : 0;
 	return count;
 }
 

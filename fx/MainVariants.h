@@ -41,12 +41,26 @@ MainVariant ChooseMainVariant( const VariantInputs& in );
 // a row, and a full set gives up its least recently used program only once that has gone
 // unused for kStaleFrames frames. A variant that failed to build is remembered (as long as
 // it holds its slot) and not built again until Release.
+//
+// Where the driver compiles in the background, a build is only started: the general program
+// keeps drawing until the driver reports the build complete (asked once a frame, without
+// waiting), so a show never stalls on a compiler that takes tens of milliseconds.
 class MainVariants
 {
 public:
 	static const int kCapacity = 4;
 	static const int kSettleFrames = 8;
 	static const unsigned long long kStaleFrames = 600;
+
+	// Whether a started build is complete: the driver's answer, or a test's.
+	using CompletionQuery = bool ( * )( const ffglex::FFGLShader& building );
+	// Builds started in the background (the driver offers parallel compilation), finished
+	// once `query` (null: the driver) answers true; off: built where they are asked for.
+	void UseParallelBuilds( bool parallel, CompletionQuery query = nullptr );
+	// Finishes the started builds the driver reports complete; call once per frame.
+	void PollBuilds();
+	// A build started for `variant` and not finished yet.
+	bool IsBuilding( const MainVariant& variant ) const;
 
 	// Frames a variant must hold before it is built (tests build at once with 1).
 	void SetSettleFrames( int frames ) { settleFrames_ = frames < 1 ? 1 : frames; }
@@ -58,7 +72,8 @@ public:
 	// Whether the frame's variant may be built now: it has settled, and a slot is free or
 	// holds a stale program.
 	bool CanBuild() const;
-	// Builds the program for `variant` from the texts; null when the driver refused them.
+	// Builds the program for `variant` from the texts; null when the driver refused them, or
+	// while a build started in the background is not complete.
 	ffglex::FFGLShader* Build( const MainVariant& variant, const std::string& vertex, const std::string& fragment );
 	int BuiltCount() const;
 	void Release();
@@ -70,6 +85,7 @@ private:
 		ffglex::FFGLShader program;
 		bool used = false;
 		bool failed = false;
+		bool building = false;
 		unsigned long long lastUse = 0;
 	};
 
@@ -83,5 +99,7 @@ private:
 	MainVariant wanted_;
 	int wantedFrames_ = 0;
 	int settleFrames_ = kSettleFrames;
+	bool parallel_ = false;
+	CompletionQuery query_ = nullptr;
 };
 } // namespace fx

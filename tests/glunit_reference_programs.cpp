@@ -277,3 +277,45 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 	}
 }
 } // namespace
+
+namespace
+{
+bool gBuildComplete = false;
+bool FakeCompletion( const ffglex::FFGLShader& )
+{
+	return gBuildComplete;
+}
+} // namespace
+
+// Where the driver compiles in the background, settled settings only start their variant's
+// build: the general program draws until the driver reports the build complete (here a fake
+// answer holds it back), then the variant does, the same picture all along.
+TEST_F( ReferencePrograms, AVariantBuildingInTheBackgroundLeavesTheGeneralProgramDrawing )
+{
+	const ReferenceCase moving = { "defaults, moving", {}, true };
+	VIVI_Dravik background;
+	VIVI_Dravik general;
+	background.SetMainVariantSettleFrames( 1 );
+	background.UseParallelMainBuilds( &FakeCompletion );
+	general.UseMainVariants( false );
+	ASSERT_EQ( background.InitGL( &viewport_ ), FF_SUCCESS );
+	ASSERT_EQ( general.InitGL( &viewport_ ), FF_SUCCESS );
+
+	gBuildComplete = false;
+	Agreement waiting;
+	DrawSideBySide( background, general, moving, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &waiting );
+	EXPECT_EQ( background.MainVariantCount(), 0 );
+	// Both instances hold the registry's one program for the general texts.
+	EXPECT_EQ( background.LastMainProgram(), general.LastMainProgram() );
+	EXPECT_EQ( waiting.largest, 0 );
+
+	gBuildComplete = true;
+	Agreement built;
+	DrawSideBySide( background, general, moving, input_, pictures_, 1, kPictureWidth, kPictureHeight, &built );
+	EXPECT_EQ( background.MainVariantCount(), 1 );
+	EXPECT_NE( background.LastMainProgram(), general.LastMainProgram() );
+	EXPECT_GT( built.covered, built.pixels / 20 );
+	EXPECT_EQ( built.largest, 0 );
+	background.DeInitGL();
+	general.DeInitGL();
+}
