@@ -289,7 +289,8 @@ bool FakeCompletion( const ffglex::FFGLShader& )
 
 // Where the driver compiles in the background, settled settings only start their variant's
 // build: the general program draws until the driver reports the build complete (here a fake
-// answer holds it back), then the variant does, the same picture all along.
+// answer holds it back), then the variant does, the same picture all along. A build no one
+// waits for any more is dropped with its names.
 TEST_F( ReferencePrograms, AVariantBuildingInTheBackgroundLeavesTheGeneralProgramDrawing )
 {
 	const ReferenceCase moving = { "defaults, moving", {}, true };
@@ -308,6 +309,23 @@ TEST_F( ReferencePrograms, AVariantBuildingInTheBackgroundLeavesTheGeneralProgra
 	// Both instances hold the registry's one program for the general texts.
 	EXPECT_EQ( background.LastMainProgram(), general.LastMainProgram() );
 	EXPECT_EQ( waiting.largest, 0 );
+
+	// An instance released while its variant is still building leaves no GL object behind.
+	{
+		const support::GLObjectCensus before = support::GLObjectCensus::Take();
+		VIVI_Dravik released;
+		VIVI_Dravik partner;
+		released.SetMainVariantSettleFrames( 1 );
+		released.UseParallelMainBuilds( &FakeCompletion );
+		ASSERT_EQ( released.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( partner.InitGL( &viewport_ ), FF_SUCCESS );
+		Agreement ignored;
+		DrawSideBySide( released, partner, moving, input_, pictures_, 2, kPictureWidth, kPictureHeight, &ignored );
+		EXPECT_EQ( released.MainVariantCount(), 0 );
+		released.DeInitGL();
+		partner.DeInitGL();
+		EXPECT_EQ( support::GLObjectCensus::Take(), before );
+	}
 
 	gBuildComplete = true;
 	Agreement built;
