@@ -54,14 +54,6 @@ std::vector< uint8_t > Disc( float centreX )
 	return pixels;
 }
 
-size_t CountCovered( const std::vector< uint8_t >& pixels )
-{
-	size_t covered = 0;
-	for( size_t i = 3; i < pixels.size(); i += 4 )
-		covered += pixels[ i ] > 0 ? 1 : 0;
-	return covered;
-}
-
 class DebrisFrameTest : public support::GLPluginTest
 {
 protected:
@@ -130,7 +122,7 @@ TEST_F( DebrisFrameTest, PiecesOutliveAChangeOfWorkingSizeOrMaterial )
 			for( int frame = 0; frame < 4; ++frame )
 				ASSERT_EQ( Frame( instance, input, output, seconds += 1.0 / 60.0 ), FF_SUCCESS );
 			const std::vector< uint8_t > pixels = output.ReadPixels();
-			covered[ material == kNone ? 0 : 1 ] = CountCovered( pixels );
+			covered[ material == kNone ? 0 : 1 ] = support::CountCovered( pixels );
 			std::string firstInvalid;
 			EXPECT_EQ( support::CountInvalidPremultiplied( pixels, kWidth, &firstInvalid ), 0u ) << firstInvalid;
 			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );

@@ -114,14 +114,6 @@ size_t CountDiffering( const Pictures& pictures )
 	return differing + ( pictures.variant.size() != pictures.general.size() ? 1 : 0 );
 }
 
-size_t CountCovered( const std::vector< float >& pixels )
-{
-	size_t covered = 0;
-	for( size_t i = 3; i < pixels.size(); i += 4 )
-		covered += pixels[ i ] > 0.0f ? 1 : 0;
-	return covered;
-}
-
 class InputFormats : public support::GLContextTest
 {
 protected:
@@ -183,7 +175,7 @@ TEST_F( InputFormats, EveryInputGivesAValidPictureAndTheVariantDrawsTheGeneralOn
 					EXPECT_EQ( support::CountInvalidPremultiplied( pictures.general, kWidth, &first ), 0u ) << first;
 					EXPECT_EQ( CountDiffering( pictures ), 0u );
 					// An empty picture on both sides would agree for the wrong reason.
-					EXPECT_GT( CountCovered( pictures.variant ), pictures.variant.size() / 4 / 4 );
+					EXPECT_GT( support::CountCovered( pictures.variant ), pictures.variant.size() / 4 / 4 );
 				}
 			}
 		}
@@ -231,7 +223,7 @@ TEST_F( InputFormats, ThePaddingNeverMixesIntoThePictureWithTheStabilisationOff 
 		}
 		EXPECT_EQ( tinted, 0u ) << firstTinted;
 		EXPECT_EQ( CountDiffering( pictures ), 0u );
-		EXPECT_GT( CountCovered( pictures.variant ), pictures.variant.size() / 4 / 2 );
+		EXPECT_GT( support::CountCovered( pictures.variant ), pictures.variant.size() / 4 / 2 );
 	}
 	input.Release();
 }
@@ -256,7 +248,7 @@ TEST_F( InputFormats, TheVariantDrawsTheGeneralOnesPictureAtALargeSize )
 	const Pictures pictures = effects.Draw( input, 1, width, height, OutputFormat::kRgba8 );
 	EXPECT_EQ( effects.VariantCount(), 1 );
 	EXPECT_EQ( CountDiffering( pictures ), 0u ) << "of " << pictures.variant.size() / 4 << " pixels";
-	EXPECT_GT( CountCovered( pictures.variant ), pictures.variant.size() / 4 / 4 );
+	EXPECT_GT( support::CountCovered( pictures.variant ), pictures.variant.size() / 4 / 4 );
 	input.Release();
 }
 } // namespace

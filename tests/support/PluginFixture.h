@@ -110,4 +110,13 @@ size_t CountInvalidPremultiplied( const std::vector< uint8_t >& pixels, int widt
 // The same for pixels read as floats (from a half-float or float framebuffer, where a NaN
 // stays a NaN): every channel finite and 0 <= colour <= alpha <= 1.
 size_t CountInvalidPremultiplied( const std::vector< float >& pixels, int width, std::string* first = nullptr );
+// Pixels with some coverage (alpha above zero), read as bytes or as floats.
+template< typename Channel >
+size_t CountCovered( const std::vector< Channel >& pixels )
+{
+	size_t covered = 0;
+	for( size_t i = 3; i < pixels.size(); i += 4 )
+		covered += pixels[ i ] > Channel( 0 ) ? 1 : 0;
+	return covered;
+}
 } // namespace support
