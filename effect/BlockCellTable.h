@@ -37,6 +37,25 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 // taken at its longest over every angle. 1 to 4; 1 for a walk that is not a number.
 int SamplesPerQuadRead( float cell, float height );
 
+// How far a pixel's search can reach this frame, for the table of the highest block around
+// each square of cells (the search leaves out the samples that no block there stands high
+// enough to hit). The cells of one square side, `block` (0: no bound this frame, as for a
+// walk that is not a finite number of cells); the squares that cover the table's filled
+// cells; and the window of squares, relative to a pixel's own square, that holds every cell
+// its samples can land in, with a cell to spare on each side for rounding.
+struct CellReachLayout
+{
+	int block = 0;
+	int blocksX = 1;
+	int blocksY = 1;
+	int lowX = 0;
+	int lowY = 0;
+	int highX = 0;
+	int highY = 0;
+};
+
+CellReachLayout ComputeCellReachLayout( float cell, float height, float angle, const CellTableLayout& table );
+
 // The table's allocation for a picture `aspect` wide: the layout of the smallest declared
 // cell, so that no value of the control makes the table grow during a show.
 pass::Size CellTableCapacity( float aspect );
@@ -46,15 +65,16 @@ class BlockCellTable : public pass::Subsystem
 public:
 	BlockCellTable();
 
-	// The effect's own "Cell", "Gamma", "Palette" and "Height" parameters: the tables must
-	// see the very values the main program gets.
+	// The effect's own "Cell", "Gamma", "Palette", "Height" and "Angle" parameters: the
+	// tables must see the very values the main program gets.
 	void UseParams( std::shared_ptr< ffglqs::Param > cell, std::shared_ptr< ffglqs::Param > gamma,
-	                std::shared_ptr< ffglqs::Param > palette, std::shared_ptr< ffglqs::Param > height );
+	                std::shared_ptr< ffglqs::Param > palette, std::shared_ptr< ffglqs::Param > height,
+	                std::shared_ptr< ffglqs::Param > angle );
 
-	// Both programs at the instantiation.
+	// The four programs at the instantiation.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 	// The table (made sure of first: its size follows the main pass's resolution, which is
-	// known once every stage's targets are), then the cells and their quads.
+	// known once every stage's targets are), then the cells, their quads and the reach.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
@@ -65,21 +85,36 @@ public:
 	// too long (or not a number).
 	int SamplesPerRead() const;
 
+	// Whether the reach is drawn for the search (on by default).
+	void UseReach( bool use ) { useReach_ = use; }
+
 private:
 	// The table at the capacity of the main pass's aspect; created again only when that
 	// changes. A failed creation skips the pass (the frame goes on).
 	void EnsureTable( const pass::FrameContext& frame );
+	// The highest block of each square, then of each square's window.
+	void DrawReach( const pass::FrameContext& frame );
 
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;
 	std::shared_ptr< ffglqs::Param > palette_;
 	std::shared_ptr< ffglqs::Param > height_;
+	std::shared_ptr< ffglqs::Param > angle_;
 	pass::ProgramSlot program_;
 	pass::ProgramSlot quadProgram_;
+	pass::ProgramSlot blockProgram_;
+	pass::ProgramSlot reachProgram_;
 	ffglex::FFGLFBO table_;
 	// Texel ( i, j ): the heights of cells ( i - 1, j - 1 ) .. ( i, j ) of the table.
 	ffglex::FFGLFBO quads_;
 	bool quadsDrawn_ = false;
+	// One texel per square of cells (at the smallest square, so that no value of the controls
+	// makes them grow): the highest block in it, then in its window.
+	ffglex::FFGLFBO blocks_;
+	ffglex::FFGLFBO reach_;
+	// The squares' side when the reach was drawn this frame, else 0.
+	int reachBlock_ = 0;
+	bool useReach_ = true;
 	CellTableLayout layout_;
 };
 } // namespace effect

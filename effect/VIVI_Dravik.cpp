@@ -30,7 +30,7 @@ VIVI_Dravik::VIVI_Dravik()
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );
 	// The block search reads each cell's colour and height from a table drawn once a frame.
-	cells_.UseParams( GetParam( "Cell" ), GetParam( "Gamma" ), GetParam( "Palette" ), GetParam( "Height" ) );
+	cells_.UseParams( GetParam( "Cell" ), GetParam( "Gamma" ), GetParam( "Palette" ), GetParam( "Height" ), GetParam( "Angle" ) );
 	AddMainStage( cells_ );
 }
 

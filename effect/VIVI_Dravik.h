@@ -18,6 +18,10 @@ public:
 	// The effect's eight parameters, in the host's order (also for a reference build of it).
 	static std::vector< std::shared_ptr< ffglqs::Param > > CreateParams();
 
+	// Whether the block search leaves out the samples that cannot hit (on by default; off
+	// for a test that compares it with the full search).
+	void UseSearchReach( bool use ) { cells_.UseReach( use ); }
+
 protected:
 	// The search reading several samples' heights at once where the walk allows it.
 	int EffectProgramForm() const override;

@@ -50,6 +50,7 @@ bool Texture2D::UploadFormat( GLenum internalFormat, GLenum& format, GLenum& typ
 		type = GL_FLOAT;
 		return true;
 	case GL_R16F:
+	case GL_R32F:
 		format = GL_RED;
 		type = GL_FLOAT;
 		return true;

@@ -16,9 +16,10 @@ enum MainUnit : GLuint
 {
 	kUnitInput = 0,
 	kUnitMask = 1,
-	// The effect's own tables (units 13 and 14 are free as well).
+	// The effect's own tables (unit 14 is free as well).
 	kUnitEffectTable = 2,
 	kUnitEffectTable2 = 7,
+	kUnitEffectTable3 = 13,
 	kUnitMotion = 3,
 	kUnitPre = 4,
 	kUnitPhysics = 5,

@@ -278,6 +278,42 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 }
 } // namespace
 
+// The search leaves out only samples that cannot hit: with and without its reach, the same
+// picture to the bit, over walks of every direction and length (a negative height walks
+// backwards, a huge angle takes the window of every direction, no height does not walk).
+TEST_F( ReferencePrograms, TheSearchsReachLeavesOutOnlySamplesThatCannotHit )
+{
+	using namespace support;
+	const ReferenceCase cases[] = {
+		{ "defaults, moving", {}, true },
+		{ "Gamma 3: low blocks", { { kGamma, 3.0f } }, true },
+		{ "Gamma 0.3: high blocks", { { kGamma, 0.3f } }, true },
+		{ "Height 1, Angle 90", { { kHeight, 1.0f }, { kAngle, 90.0f } }, true },
+		{ "Height 0.5, Angle 170", { { kHeight, 0.5f }, { kAngle, 170.0f } }, true },
+		{ "Height -0.85, Angle 150", { { kHeight, -0.85f }, { kAngle, 150.0f } }, true },
+		{ "Height 0", { { kHeight, 0.0f } }, true },
+		{ "Cell 3, Height 1, Angle 10", { { kCell, 3.0f }, { kHeight, 1.0f }, { kAngle, 10.0f } }, true },
+		{ "Cell 30, Height 0.2, Angle 0", { { kCell, 30.0f }, { kHeight, 0.2f }, { kAngle, 0.0f } }, true },
+		{ "Angle 100000", { { kAngle, 100000.0f } }, true },
+		{ "50 % scale, Cell 5", { { kRenderScale, kScaleHalf }, { kCell, 5.0f } }, true },
+	};
+	for( const ReferenceCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik bounded;
+		VIVI_Dravik full;
+		full.UseSearchReach( false );
+		ASSERT_EQ( bounded.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( full.InitGL( &viewport_ ), FF_SUCCESS );
+		Agreement agreement;
+		DrawSideBySide( bounded, full, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
+		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
+		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
+		bounded.DeInitGL();
+		full.DeInitGL();
+	}
+}
+
 namespace
 {
 bool gBuildComplete = false;

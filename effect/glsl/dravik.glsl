@@ -144,6 +144,10 @@ vec2 vor( vec2 q )
 uniform sampler2D cellTable;
 uniform vec2 cellOrigin;
 uniform vec2 cellCount;
+// The highest block within reach of each square of cellReachBlock x cellReachBlock cells of
+// the table (see the reach pass); cellReachBlock 0 when there is no such table this frame.
+uniform sampler2D cellReach;
+uniform float cellReachBlock;
 
 // One sample of the block search: the cell cid (in cells) of the given height tested
 // against the winner so far. A block covers the pixel where its two per-axis height
@@ -215,8 +219,26 @@ void natureMain()
 	float winnerColumn = 0.0;
 	// Sample j's cell.
 #define SAMPLE_CELL( j ) floor( ( P - off * ( float( j ) / 19.0 ) ) / cs )
+
+	// Where no block within the search's reach stands high, the later samples cannot hit and
+	// are left out. Sample j lies in its cell at t = j / 19 along the walk, and on an axis
+	// that walks w cells per unit of t the pixel enters that cell's square no earlier than
+	// 0.86 / w before; a block covers the pixel only up to its height. So no sample past
+	// ( highest block in reach + 0.86 / w ) * 19 can hit (0.01 to spare for rounding), w the
+	// longer axis's walk. The loop below then ends early for a group of pixels that all
+	// need fewer samples, which is where the time goes (a branch would save nothing).
+	int samples = 20;
+	if( cellReachBlock >= 1.0 )
+	{
+		ivec2 own = clamp( ivec2( SAMPLE_CELL( 0 ) ) - origin, ivec2( 0 ), last );
+		float reach = texelFetch( cellReach, own / int( cellReachBlock ), 0 ).r;
+		float walk = max( abs( off.x ), abs( off.y ) ) * abs( toCells );
+		float lastSample = ( reach + 0.01 ) * 19.0 + 0.86 * 19.0 / max( walk, 1e-30 );
+		if( lastSample < 19.0 )
+			samples = int( max( floor( lastSample ) + 1.0, 0.0 ) );
+	}
 #ifndef FX_EFFECT_FORM
-	for( int j = 0; j < 20; ++j )
+	for( int j = 0; j < samples; ++j )
 	{
 		vec2 cid = SAMPLE_CELL( j );
 		float height = texelFetch( cellTable, clamp( ivec2( cid ) - origin, ivec2( 0 ), last ), 0 ).a;
@@ -226,9 +248,9 @@ void natureMain()
 	// FX_EFFECT_FORM successive samples walk less than a cell on each axis, so they lie in
 	// the square of 2 x 2 cells from the lower of the first and last cell: one read of the
 	// quad table gives all their heights. Samples past the twentieth test nothing.
-	const int kGroups = ( 20 + FX_EFFECT_FORM - 1 ) / FX_EFFECT_FORM;
+	int groups = ( samples + FX_EFFECT_FORM - 1 ) / FX_EFFECT_FORM;
 	ivec2 lastQuad = last + 1;
-	for( int g = 0; g < kGroups; ++g )
+	for( int g = 0; g < groups; ++g )
 	{
 		int j0 = g * FX_EFFECT_FORM;
 		vec2 c0 = SAMPLE_CELL( j0 );
