@@ -135,7 +135,7 @@ BlockCellTable::BlockCellTable()
 	: program_( "cells", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_dravik_cells ) )
 	, quadProgram_( "cell quads", kGlsl_quad_vertex, kGlsl_dravik_cell_quads )
 	, blockProgram_( "cell blocks", kGlsl_quad_vertex, kGlsl_dravik_cell_blocks )
-	, reachProgram_( "cell reach", kGlsl_quad_vertex, kGlsl_dravik_cell_reach )
+	, reachProgram_( "cell reach", kGlsl_quad_vertex, kGlsl_window_max )
 {
 }
 
@@ -213,10 +213,10 @@ void BlockCellTable::DrawReach( const pass::FrameContext& frame )
 		                          program.Set( "block", reach.block );
 	                          } );
 	pass::DrawPassInViewport( reach_.GetFramebuffer(), viewport, reachProgram_, *frame.quad,
-	                          { { "cellBlocks", blocks_.GetTextureHandle(), 0 } },
+	                          { { "source", blocks_.GetTextureHandle(), 0 } },
 	                          [&]( ffglex::FFGLShader& program )
 	                          {
-		                          program.Set( "blockCount", float( reach.blocksX ), float( reach.blocksY ) );
+		                          program.Set( "sourceCount", float( reach.blocksX ), float( reach.blocksY ) );
 		                          program.Set( "window", float( reach.lowX ), float( reach.lowY ), float( reach.highX ), float( reach.highY ) );
 	                          } );
 	reachBlock_ = reach.block;

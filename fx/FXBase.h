@@ -8,6 +8,7 @@
 #include "ffgl/FFGLQuickEffect.h"
 #include "fields/BodyFlow.h"
 #include "fields/BodyPhysics.h"
+#include "fields/InertiaReach.h"
 #include "fields/InputStabiliser.h"
 #include "fields/MaskField.h"
 #include "fields/MotionField.h"
@@ -57,6 +58,10 @@ public:
 	// Draw with the general main program only (a reference build for tests); call before
 	// the frames.
 	void UseMainVariants( bool use ) { mainPass_.UseVariants( use ); }
+	// Whether the inertial lag's disc leaves out its taps where the displacement around a
+	// pixel is too small to move it (on by default; off for a test that compares it with
+	// the whole disc).
+	void UseInertiaReach( bool use ) { inertiaReach_.Use( use ); }
 	// Frames the settings must hold before their variant is built (1: at once, for tests).
 	void SetMainVariantSettleFrames( int frames ) { mainPass_.SetVariantSettleFrames( frames ); }
 	int MainVariantCount() const { return mainPass_.VariantCount(); }
@@ -168,6 +173,7 @@ private:
 	fields::MotionField motion_;
 	fields::BodyFlow flow_;
 	fields::BodyPhysics physics_;
+	fields::InertiaReach inertiaReach_;
 	fx::EchoHistory echo_;
 	fx::PrePass pre_;
 	fx::StateMemory state_;
@@ -193,7 +199,8 @@ private:
 		{ &mask_, fx::kSegmentFields, nullptr },
 		{ &motion_, kNoSegment, nullptr },
 		{ &flow_, kNoSegment, nullptr },
-		{ &physics_, kNoSegment, &FXBase::AfterAnalysis },
+		{ &physics_, kNoSegment, nullptr },
+		{ &inertiaReach_, kNoSegment, &FXBase::AfterAnalysis },
 		{ &echo_, fx::kSegmentHistory, nullptr },
 		{ &pre_, fx::kSegmentPre, nullptr },
 		{ &state_, fx::kSegmentState, nullptr },

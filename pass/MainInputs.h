@@ -16,7 +16,7 @@ enum MainUnit : GLuint
 {
 	kUnitInput = 0,
 	kUnitMask = 1,
-	// The effect's own tables (unit 14 is free as well).
+	// The effect's own tables.
 	kUnitEffectTable = 2,
 	kUnitEffectTable2 = 7,
 	kUnitEffectTable3 = 13,
@@ -27,6 +27,7 @@ enum MainUnit : GLuint
 	kUnitState = 8,
 	// echoTex0 .. echoTex3 on 9 .. 12, newest first.
 	kUnitEcho0 = 9,
+	kUnitInertiaReach = 14,
 	kUnitInertia = 15,
 };
 

@@ -314,6 +314,34 @@ TEST_F( ReferencePrograms, TheSearchsReachLeavesOutOnlySamplesThatCannotHit )
 	}
 }
 
+// The inertial lag's disc leaves out only taps that cannot move the picture: with and
+// without the reach of the displacement, the same picture to the bit.
+TEST_F( ReferencePrograms, TheInertiasReachLeavesOutOnlyTapsThatCannotMoveThePicture )
+{
+	using namespace support;
+	const ReferenceCase cases[] = {
+		{ "defaults, moving", {}, true },
+		{ "Inertia 2, moving", { { kInertia, 2.0f } }, true },
+		{ "Inertia 0.3, moving", { { kInertia, 0.3f } }, true },
+		{ "50 % scale, Inertia 2, moving", { { kRenderScale, kScaleHalf }, { kInertia, 2.0f } }, true },
+	};
+	for( const ReferenceCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik bounded;
+		VIVI_Dravik full;
+		full.UseInertiaReach( false );
+		ASSERT_EQ( bounded.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( full.InitGL( &viewport_ ), FF_SUCCESS );
+		Agreement agreement;
+		DrawSideBySide( bounded, full, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
+		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
+		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
+		bounded.DeInitGL();
+		full.DeInitGL();
+	}
+}
+
 namespace
 {
 bool gBuildComplete = false;

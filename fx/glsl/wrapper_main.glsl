@@ -18,6 +18,14 @@
 #else
 #define FX_REVEAL_ACTIVE ( fxMotionActive > 0.5 )
 #endif
+#if FX_INERTIA_LAG
+// The largest displacement within the disc's reach around each square of the field, and the
+// squares per uv on each axis (0 without the table this frame).
+uniform sampler2D fxInertiaReach;
+uniform vec2 fxInertiaReachScale;
+// Tap k of the disc before the aspect: ( cos( angle ) * radius, sin( angle ) * radius ).
+#define FX_DISC_TAP( k ) vec2( cos( 2.39996 * float( k ) ) * ( 0.04 * sqrt( float( k ) / 8.0 ) ), sin( 2.39996 * float( k ) ) * ( 0.04 * sqrt( float( k ) / 8.0 ) ) )
+#endif
 void main()
 {
 	vec2 uv0 = i_uv / maxUV;
@@ -37,14 +45,29 @@ void main()
 			// Nine taps on a golden-angle disc of radius 0.04 picture heights, round on screen.
 			// A viewport of width 0 (a host's code 18 or 23 may send one) must not divide by 0.
 			float aspYX = resolution.y / max( resolution.x, 1.0 );
-			vec2 sum = vec2( 0.0 );
-			for( int k = 0; k < 9; ++k )
+			// Where no displacement within the disc's reach comes up to the dead zone below
+			// (the reach table holds the largest around each square of the field), the disc's
+			// mean cannot either and the lag is zero whatever it reads: there the taps after
+			// the first pair are left out. The loop ends early for a group of pixels that all
+			// stop there, which is where the time goes (a branch would save nothing).
+			int taps = 9;
+			if( fxInertiaReachScale.x > 0.0 )
 			{
-				float angle = 2.39996 * float( k );
-				float radius = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
-				vec2 offset = vec2( cos( angle ) * radius * aspYX, sin( angle ) * radius );
-				sum += inertiaD( uv0 + offset ) * ( k == 0 ? 2.0 : 1.0 );
+				ivec2 square = clamp( ivec2( clamp( uv0, 0.0, 1.0 ) * fxInertiaReachScale ), ivec2( 0 ), textureSize( fxInertiaReach, 0 ) - 1 );
+				taps = texelFetch( fxInertiaReach, square, 0 ).r < 0.00149 ? 3 : 9;
 			}
+			vec2 sum = inertiaD( uv0 ) * 2.0;
+			// Taps k and k + 1 on each turn, in the disc's order; the offsets are the disc's
+			// own constants (tap k at angle 2.39996 k and radius 0.04 sqrt( k / 8 )).
+			int k = 1;
+			do
+			{
+				vec2 a = k == 1 ? FX_DISC_TAP( 1 ) : k == 3 ? FX_DISC_TAP( 3 ) : k == 5 ? FX_DISC_TAP( 5 ) : FX_DISC_TAP( 7 );
+				vec2 b = k == 1 ? FX_DISC_TAP( 2 ) : k == 3 ? FX_DISC_TAP( 4 ) : k == 5 ? FX_DISC_TAP( 6 ) : FX_DISC_TAP( 8 );
+				sum += inertiaD( uv0 + vec2( a.x * aspYX, a.y ) );
+				sum += inertiaD( uv0 + vec2( b.x * aspYX, b.y ) );
+				k += 2;
+			} while( k < taps );
 			Dm = sum / 10.0;
 		}
 		float dl = length( Dm );
