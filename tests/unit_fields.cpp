@@ -2,9 +2,11 @@
 // temporal blend floor. Hosts send anything, so the tables include values no UI would.
 #include "fields/MaskField.h"
 #include "fields/FieldSize.h"
+#include "fields/InertiaReach.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,4 +114,65 @@ TEST( BlendFloor, IsFrameRateIndependentAndAlwaysInRange )
 		EXPECT_TRUE( floor >= 0.0f && floor <= 1.0f );
 	}
 }
+// The inertia's reach: from any point of a square, every physics texel that a tap of the
+// disc filters (worked out as the main program does, in single precision) lies within the
+// square's window; a size that makes no sense gives no table.
+TEST( InertiaReachLayout, HoldsEveryTexelTheDiscFilters )
+{
+	struct Case
+	{
+		const char* what;
+		unsigned int width;
+		unsigned int height;
+	};
+	for( const Case& c : { Case{ "1080p", 1920, 1080 }, Case{ "portrait", 1080, 1920 }, Case{ "a strip", 3840, 40 }, Case{ "square", 512, 512 } } )
+	{
+		SCOPED_TRACE( c.what );
+		const fields::FieldSize field = fields::ComputeFieldSize( c.width, c.height );
+		const float resolution[ 2 ] = { float( c.width ), float( c.height ) };
+		const fields::InertiaReachLayout reach = fields::ComputeInertiaReachLayout( field, resolution );
+		ASSERT_GE( reach.block, 8 );
+		ASSERT_EQ( reach.blocksX, ( field.width + reach.block - 1 ) / reach.block );
+		ASSERT_EQ( reach.blocksY, ( field.height + reach.block - 1 ) / reach.block );
+		const float aspYX = resolution[ 1 ] / std::max( resolution[ 0 ], 1.0f );
+		// The square of a texel index along one axis, and of the clamped point p.
+		auto texelSquare = [&]( int index ) { return index / reach.block; };
+		auto filtered = [&]( float p, int size, int* first, int* second )
+		{
+			const float x = std::min( std::max( p, 0.0f ), 1.0f ) * float( size ) - 0.5f;
+			*first = std::min( std::max( int( std::floor( x ) ), 0 ), size - 1 );
+			*second = std::min( std::max( int( std::floor( x ) ) + 1, 0 ), size - 1 );
+		};
+		for( int y = 0; y <= 300; ++y )
+		{
+			for( int x = 0; x <= 500; ++x )
+			{
+				const float u = float( x ) / 500.0f + 0.00013f * float( y % 7 );
+				const float v = float( y ) / 300.0f + 0.00017f * float( x % 5 );
+				const int ownX = std::min( int( std::min( std::max( u, 0.0f ), 1.0f ) * ( float( field.width ) / float( reach.block ) ) ), reach.blocksX - 1 );
+				const int ownY = std::min( int( std::min( std::max( v, 0.0f ), 1.0f ) * ( float( field.height ) / float( reach.block ) ) ), reach.blocksY - 1 );
+				for( int k = 0; k < 9; ++k )
+				{
+					const float angle = 2.39996f * float( k );
+					const float radius = k == 0 ? 0.0f : 0.04f * std::sqrt( float( k ) / 8.0f );
+					int x0 = 0;
+					int x1 = 0;
+					int y0 = 0;
+					int y1 = 0;
+					filtered( u + std::cos( angle ) * radius * aspYX, field.width, &x0, &x1 );
+					filtered( v + std::sin( angle ) * radius, field.height, &y0, &y1 );
+					for( int dx : { texelSquare( x0 ) - ownX, texelSquare( x1 ) - ownX } )
+						ASSERT_TRUE( dx >= reach.lowX && dx <= reach.highX ) << "tap " << k << " at " << u << ", " << v << ": " << dx;
+					for( int dy : { texelSquare( y0 ) - ownY, texelSquare( y1 ) - ownY } )
+						ASSERT_TRUE( dy >= reach.lowY && dy <= reach.highY ) << "tap " << k << " at " << u << ", " << v << ": " << dy;
+				}
+			}
+		}
+	}
+	const float nanResolution[ 2 ] = { 1920.0f, kNaN };
+	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 480, 270 }, nanResolution ).block, 0 );
+	const float resolution[ 2 ] = { 1920.0f, 1080.0f };
+	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 0, 270 }, resolution ).block, 0 );
+}
+
 } // namespace
