@@ -17,20 +17,8 @@ const float kSmallestCell = 3.0f;
 // A side of the table never exceeds this, whatever the picture's shape (a 1:24 strip at
 // the smallest cell stays exact).
 const int kLargestSide = 4096;
-// The smallest square of the reach table: its allocation is the table's capacity in squares
-// of this side.
-const int kSmallestBlock = 4;
-// The reach's window stays within this many squares on each axis: the square grows with a
-// longer walk.
-const int kWindowSquares = 4;
-// A walk of more cells than this is not bounded (the window would cover the table).
+// A walk of more cells than this is not bounded (the search's reach would cover the table).
 const double kLongestWalk = 4096.0;
-
-// a / b rounded down, for b above 0.
-int FloorDiv( int a, int b )
-{
-	return a >= 0 ? a / b : -( ( -a + b - 1 ) / b );
-}
 
 // One axis of the layout: the picture spans 0..extent in aspect space, cells are cs wide.
 void LayOutAxis( double extent, double cs, int capacity, int* origin, int* count )
@@ -74,55 +62,12 @@ int SamplesPerQuadRead( float cell, float height )
 	return samples;
 }
 
-CellReachLayout ComputeCellReachLayout( float cell, float height, float angle, const CellTableLayout& table )
+bool SearchWalkBounded( float cell, float height, double longest )
 {
-	CellReachLayout layout;
-	// The search's walk over its twenty samples, in cells: off / cs with off = Height * 0.12
-	// along the angle, cs = Cell / 1080, worked out as the main program does (in float up to
-	// the angle in radians, whose rounding sets the direction).
-	const double cs = static_cast< double >( cell / 1080.0f );
-	const double radiansF = static_cast< double >( angle * 0.0174532925f );
-	const double length = std::fabs( static_cast< double >( height ) * 0.12 / cs );
-	if( !std::isfinite( length ) || !std::isfinite( radiansF ) || length > kLongestWalk )
-		return layout;
-	// Within a few turns the direction is known to far better than a cell; beyond, a driver's
-	// cosine of a large angle may differ from ours, so the window covers every direction.
-	double walkX = length;
-	double walkY = length;
-	bool aimed = std::fabs( radiansF ) <= 64.0;
-	if( aimed )
-	{
-		walkX = std::cos( radiansF ) * static_cast< double >( height ) * 0.12 / cs;
-		walkY = std::sin( radiansF ) * static_cast< double >( height ) * 0.12 / cs;
-	}
-	// Sample j sits at the pixel minus the walk times j / 19, so its cell lies between the
-	// pixel's own cell and the walk's end: ahead of the pixel's cell by up to the walk
-	// (rounded up) on the side the walk goes to, with one cell more each way for the cells'
-	// rounding and one for the driver's.
-	auto axis = [&]( double walk, int* low, int* high )
-	{
-		const double back = aimed ? std::max( 0.0, walk ) : std::fabs( walk );
-		const double forth = aimed ? std::max( 0.0, -walk ) : std::fabs( walk );
-		*low = -static_cast< int >( std::ceil( back ) ) - 2;
-		*high = static_cast< int >( std::ceil( forth ) ) + 2;
-	};
-	int lowX = 0;
-	int highX = 0;
-	int lowY = 0;
-	int highY = 0;
-	axis( walkX, &lowX, &highX );
-	axis( walkY, &lowY, &highY );
-	const int widest = std::max( highX - lowX, highY - lowY ) + 1;
-	layout.block = std::max( kSmallestBlock, ( widest + kWindowSquares - 1 ) / kWindowSquares );
-	layout.blocksX = ( std::max( 1, table.countX ) + layout.block - 1 ) / layout.block;
-	layout.blocksY = ( std::max( 1, table.countY ) + layout.block - 1 ) / layout.block;
-	// A pixel whose own cell lies in square b ( cells b * block .. b * block + block - 1 )
-	// has samples in cells b * block + low .. b * block + block - 1 + high.
-	layout.lowX = FloorDiv( lowX, layout.block );
-	layout.lowY = FloorDiv( lowY, layout.block );
-	layout.highX = FloorDiv( layout.block - 1 + highX, layout.block );
-	layout.highY = FloorDiv( layout.block - 1 + highY, layout.block );
-	return layout;
+	// Height * 0.12 along the angle, in cells of Cell / 1080: at most this long whatever the
+	// angle.
+	const double walk = std::fabs( static_cast< double >( height ) * 0.12 / static_cast< double >( cell / 1080.0f ) );
+	return std::isfinite( walk ) && walk <= longest;
 }
 
 pass::Size CellTableCapacity( float aspect )
@@ -134,8 +79,8 @@ pass::Size CellTableCapacity( float aspect )
 BlockCellTable::BlockCellTable()
 	: program_( "cells", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_dravik_cells ) )
 	, quadProgram_( "cell quads", kGlsl_quad_vertex, kGlsl_dravik_cell_quads )
-	, blockProgram_( "cell blocks", kGlsl_quad_vertex, kGlsl_dravik_cell_blocks )
-	, reachProgram_( "cell reach", kGlsl_quad_vertex, kGlsl_window_max )
+	, nearProgram_( "cell neighbours", kGlsl_quad_vertex, kGlsl_window_max )
+	, reachProgram_( "cell reach", kGlsl_quad_vertex, kGlsl_dravik_cell_reach )
 {
 }
 
@@ -154,7 +99,7 @@ void BlockCellTable::ListPrograms( const pass::StageFeatures& /*features*/, pass
 {
 	programs.Add( program_, pass::ProgramNeed::kAtInit );
 	programs.Add( quadProgram_, pass::ProgramNeed::kAtInit );
-	programs.Add( blockProgram_, pass::ProgramNeed::kAtInit );
+	programs.Add( nearProgram_, pass::ProgramNeed::kAtInit );
 	programs.Add( reachProgram_, pass::ProgramNeed::kAtInit );
 }
 
@@ -174,7 +119,7 @@ void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 		return;
 	table_.Release();
 	quads_.Release();
-	blocks_.Release();
+	near_.Release();
 	reach_.Release();
 	// Read by index only: no filtering between cells.
 	const ffglex::TextureSampling byIndex{ GL_NEAREST, GL_CLAMP_TO_EDGE };
@@ -186,40 +131,43 @@ void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 	if( !table_.IsValid() )
 		return;
 	// Heights kept exactly: a bound rounded down could leave out a sample that hits.
-	const int squaresX = ( capacity.width + kSmallestBlock - 1 ) / kSmallestBlock;
-	const int squaresY = ( capacity.height + kSmallestBlock - 1 ) / kSmallestBlock;
-	if( !blocks_.Create( squaresX, squaresY, GL_R32F, byIndex, "cell blocks" ) || !reach_.Create( squaresX, squaresY, GL_R32F, byIndex, "cell reach" ) )
+	if( !near_.Create( capacity.width, capacity.height, GL_R32F, byIndex, "cell neighbours" ) ||
+	    !reach_.Create( capacity.width, capacity.height, GL_R32F, byIndex, "cell reach" ) )
 	{
-		blocks_.Release();
+		near_.Release();
 		reach_.Release();
 	}
 }
 
 void BlockCellTable::DrawReach( const pass::FrameContext& frame )
 {
-	reachBlock_ = 0;
-	if( !useReach_ || !blocks_.IsValid() || !reach_.IsValid() || !blockProgram_.IsReady() || !reachProgram_.IsReady() )
+	reachDrawn_ = false;
+	if( !useReach_ || !near_.IsValid() || !reach_.IsValid() || !nearProgram_.IsReady() || !reachProgram_.IsReady() )
 		return;
-	const CellReachLayout reach = ComputeCellReachLayout( cell_ ? cell_->GetValue() : 12.0f, height_ ? height_->GetValue() : 0.85f,
-	                                                      angle_ ? angle_->GetValue() : 60.0f, layout_ );
-	if( reach.block == 0 || reach.blocksX > blocks_.GetWidth() || reach.blocksY > blocks_.GetHeight() )
+	const float cell = cell_ ? cell_->GetValue() : 12.0f;
+	const float height = height_ ? height_->GetValue() : 0.85f;
+	if( !SearchWalkBounded( cell, height, kLongestWalk ) )
 		return;
-	const GLint viewport[ 4 ] = { 0, 0, reach.blocksX, reach.blocksY };
-	pass::DrawPassInViewport( blocks_.GetFramebuffer(), viewport, blockProgram_, *frame.quad,
-	                          { { "cellTable", table_.GetTextureHandle(), 0 } },
+	const GLint viewport[ 4 ] = { 0, 0, layout_.countX, layout_.countY };
+	pass::DrawPassInViewport( near_.GetFramebuffer(), viewport, nearProgram_, *frame.quad,
+	                          { { "source", table_.GetTextureHandle(), 0 } },
 	                          [&]( ffglex::FFGLShader& program )
 	                          {
-		                          program.Set( "cellCount", float( layout_.countX ), float( layout_.countY ) );
-		                          program.Set( "block", reach.block );
+		                          program.Set( "sourceCount", float( layout_.countX ), float( layout_.countY ) );
+		                          program.Set( "window", -1.0f, -1.0f, 1.0f, 1.0f );
+		                          program.Set( "channel", 3 );
 	                          } );
 	pass::DrawPassInViewport( reach_.GetFramebuffer(), viewport, reachProgram_, *frame.quad,
-	                          { { "source", blocks_.GetTextureHandle(), 0 } },
+	                          { { "cellNear", near_.GetTextureHandle(), 0 } },
 	                          [&]( ffglex::FFGLShader& program )
 	                          {
-		                          program.Set( "sourceCount", float( reach.blocksX ), float( reach.blocksY ) );
-		                          program.Set( "window", float( reach.lowX ), float( reach.lowY ), float( reach.highX ), float( reach.highY ) );
+		                          program.Set( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
+		                          program.Set( "cellCount", float( layout_.countX ), float( layout_.countY ) );
+		                          program.Set( "cell", cell );
+		                          program.Set( "height", height );
+		                          program.Set( "angle", angle_ ? angle_->GetValue() : 60.0f );
 	                          } );
-	reachBlock_ = reach.block;
+	reachDrawn_ = true;
 }
 
 void BlockCellTable::Run( pass::FrameContext& frame )
@@ -227,7 +175,7 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	// Only a quad table and a reach drawn this frame from this frame's cells may serve the
 	// search.
 	quadsDrawn_ = false;
-	reachBlock_ = 0;
+	reachDrawn_ = false;
 	EnsureTable( frame );
 	const float cell = cell_ ? cell_->GetValue() : 12.0f;
 	layout_ = ComputeCellTableLayout( cell, AspectOf( frame ), table_.GetWidth(), table_.GetHeight() );
@@ -272,21 +220,21 @@ void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::M
 	inputs.AddUniform( "cellCount", float( layout_.countX ), float( layout_.countY ) );
 	if( reach_.IsValid() )
 		inputs.AddTexture( "cellReach", reach_.GetTextureHandle(), pass::kUnitEffectTable3 );
-	inputs.AddUniform( "cellReachBlock", float( reachBlock_ ) );
+	inputs.AddUniform( "cellReachOn", reachDrawn_ ? 1.0f : 0.0f );
 }
 
 void BlockCellTable::Clean()
 {
 	table_.Release();
 	quads_.Release();
-	blocks_.Release();
+	near_.Release();
 	reach_.Release();
 	program_.Release();
 	quadProgram_.Release();
-	blockProgram_.Release();
+	nearProgram_.Release();
 	reachProgram_.Release();
 	quadsDrawn_ = false;
-	reachBlock_ = 0;
+	reachDrawn_ = false;
 	layout_ = CellTableLayout{};
 }
 } // namespace effect

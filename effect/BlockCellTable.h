@@ -37,24 +37,9 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 // taken at its longest over every angle. 1 to 4; 1 for a walk that is not a number.
 int SamplesPerQuadRead( float cell, float height );
 
-// How far a pixel's search can reach this frame, for the table of the highest block around
-// each square of cells (the search leaves out the samples that no block there stands high
-// enough to hit). The cells of one square side, `block` (0: no bound this frame, as for a
-// walk that is not a finite number of cells); the squares that cover the table's filled
-// cells; and the window of squares, relative to a pixel's own square, that holds every cell
-// its samples can land in, with a cell to spare on each side for rounding.
-struct CellReachLayout
-{
-	int block = 0;
-	int blocksX = 1;
-	int blocksY = 1;
-	int lowX = 0;
-	int lowY = 0;
-	int highX = 0;
-	int highY = 0;
-};
-
-CellReachLayout ComputeCellReachLayout( float cell, float height, float angle, const CellTableLayout& table );
+// Whether the search's walk this frame is a finite number of cells, at most `longest`: the
+// only walks whose reach is worked out (the others run every sample).
+bool SearchWalkBounded( float cell, float height, double longest );
 
 // The table's allocation for a picture `aspect` wide: the layout of the smallest declared
 // cell, so that no value of the control makes the table grow during a show.
@@ -92,7 +77,8 @@ private:
 	// The table at the capacity of the main pass's aspect; created again only when that
 	// changes. A failed creation skips the pass (the frame goes on).
 	void EnsureTable( const pass::FrameContext& frame );
-	// The highest block of each square, then of each square's window.
+	// The highest block of each cell's three by three, then of every cell a search from
+	// the cell can land in.
 	void DrawReach( const pass::FrameContext& frame );
 
 	std::shared_ptr< ffglqs::Param > cell_;
@@ -102,18 +88,18 @@ private:
 	std::shared_ptr< ffglqs::Param > angle_;
 	pass::ProgramSlot program_;
 	pass::ProgramSlot quadProgram_;
-	pass::ProgramSlot blockProgram_;
+	pass::ProgramSlot nearProgram_;
 	pass::ProgramSlot reachProgram_;
 	ffglex::FFGLFBO table_;
 	// Texel ( i, j ): the heights of cells ( i - 1, j - 1 ) .. ( i, j ) of the table.
 	ffglex::FFGLFBO quads_;
 	bool quadsDrawn_ = false;
-	// One texel per square of cells (at the smallest square, so that no value of the controls
-	// makes them grow): the highest block in it, then in its window.
-	ffglex::FFGLFBO blocks_;
+	// One texel per cell of the table: the highest block of its three by three, then within
+	// its search's reach.
+	ffglex::FFGLFBO near_;
 	ffglex::FFGLFBO reach_;
-	// The squares' side when the reach was drawn this frame, else 0.
-	int reachBlock_ = 0;
+	// The reach was drawn this frame.
+	bool reachDrawn_ = false;
 	bool useReach_ = true;
 	CellTableLayout layout_;
 };

@@ -103,6 +103,7 @@ void InertiaReach::Run( pass::FrameContext& frame )
 	                          {
 		                          program.Set( "sourceCount", float( reach.blocksX ), float( reach.blocksY ) );
 		                          program.Set( "window", float( reach.lowX ), float( reach.lowY ), float( reach.highX ), float( reach.highY ) );
+		                          program.Set( "channel", 0 );
 	                          } );
 	drawnBlock_ = reach.block;
 	drawnField_ = field_;

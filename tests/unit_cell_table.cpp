@@ -79,10 +79,9 @@ TEST( CellTableLayout, TheCapacityCutsAndSenselessSizesGiveOneCell )
 	EXPECT_EQ( tiny.countX, 64 );
 	EXPECT_EQ( tiny.countY, 32 );
 }
-// The reach's window of squares holds every cell a pixel's samples land in, the cells worked
-// out in the search's own single precision at many positions over the picture; walks the
-// window cannot bound are left unbounded.
-TEST( CellReachLayout, HoldsEveryCellThatASampleLandsIn )
+// The search's reach is worked out only for a walk of a finite number of cells within the
+// limit, whatever the angle.
+TEST( SearchWalk, IsBoundedOnlyWhenFiniteAndWithinTheLimit )
 {
 	const float nan = std::numeric_limits< float >::quiet_NaN();
 	const float inf = std::numeric_limits< float >::infinity();
@@ -91,62 +90,21 @@ TEST( CellReachLayout, HoldsEveryCellThatASampleLandsIn )
 		const char* what;
 		float cell;
 		float height;
-		float angle;
+		bool bounded;
 	};
 	const Case cases[] = {
-		{ "defaults", 12.0f, 0.85f, 60.0f },     { "Angle 0", 12.0f, 0.85f, 0.0f },
-		{ "Angle 90", 12.0f, 1.0f, 90.0f },      { "Angle 180", 12.0f, 1.0f, 180.0f },
-		{ "Angle 135", 7.0f, 0.6f, 135.0f },     { "walking back", 12.0f, -0.85f, 150.0f },
-		{ "Cell 3, Height 1", 3.0f, 1.0f, 30.0f }, { "Cell 30", 30.0f, 0.3f, 170.0f },
-		{ "a negative cell", -12.0f, 0.85f, 60.0f }, { "no height", 12.0f, 0.0f, 60.0f },
-		{ "a huge angle", 12.0f, 0.85f, 1.0e6f }, { "Angle -400", 12.0f, 0.85f, -400.0f },
+		{ "defaults: 8.5 cells", 12.0f, 0.85f, true },      { "walking back", 12.0f, -0.85f, true },
+		{ "no height", 12.0f, 0.0f, true },                 { "Cell 3, Height 1: 43 cells", 3.0f, 1.0f, true },
+		{ "a negative cell", -12.0f, 0.85f, true },         { "longer than the limit", 1e-3f, 1.0f, false },
+		{ "Cell 0", 0.0f, 0.85f, false },                   { "Height NaN", 12.0f, nan, false },
+		{ "Height infinite", 12.0f, inf, false },           { "Cell NaN", nan, 0.85f, false },
 	};
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
-		const float aspect = 1920.0f / 1080.0f;
-		const effect::CellTableLayout table = effect::ComputeCellTableLayout( c.cell, aspect, kRoomy, kRoomy );
-		const effect::CellReachLayout reach = effect::ComputeCellReachLayout( c.cell, c.height, c.angle, table );
-		ASSERT_GE( reach.block, 4 );
-		EXPECT_EQ( reach.blocksX, ( table.countX + reach.block - 1 ) / reach.block );
-		EXPECT_EQ( reach.blocksY, ( table.countY + reach.block - 1 ) / reach.block );
-		const float cs = c.cell / 1080.0f;
-		const float radians = c.angle * 0.0174532925f;
-		const float offX = std::cos( radians ) * c.height * 0.12f;
-		const float offY = std::sin( radians ) * c.height * 0.12f;
-		// The square of a table index, the way the main program finds it (clamped first).
-		auto square = [&]( float p, int origin, int count )
-		{
-			const int index = std::min( std::max( static_cast< int >( std::floor( p / cs ) ) - origin, 0 ), count - 1 );
-			return index / reach.block;
-		};
-		for( int y = 0; y <= 60; ++y )
-		{
-			for( int x = 0; x <= 100; ++x )
-			{
-				const float px = aspect * static_cast< float >( x ) / 100.0f + 0.00037f * static_cast< float >( y );
-				const float py = static_cast< float >( y ) / 60.0f + 0.00041f * static_cast< float >( x );
-				const int ownX = square( px, table.originX, table.countX );
-				const int ownY = square( py, table.originY, table.countY );
-				for( int j = 0; j < 20; ++j )
-				{
-					const float t = static_cast< float >( j ) / 19.0f;
-					const int dx = square( px - offX * t, table.originX, table.countX ) - ownX;
-					const int dy = square( py - offY * t, table.originY, table.countY ) - ownY;
-					ASSERT_TRUE( dx >= reach.lowX && dx <= reach.highX && dy >= reach.lowY && dy <= reach.highY )
-						<< "sample " << j << " at ( " << px << ", " << py << " ) lands " << dx << ", " << dy << " squares away";
-				}
-			}
-		}
+		EXPECT_EQ( effect::SearchWalkBounded( c.cell, c.height, 4096.0 ), c.bounded );
 	}
-	const effect::CellTableLayout table = effect::ComputeCellTableLayout( 12.0f, 1.0f, kRoomy, kRoomy );
-	for( float height : { nan, inf } )
-		EXPECT_EQ( effect::ComputeCellReachLayout( 12.0f, height, 60.0f, table ).block, 0 );
-	EXPECT_EQ( effect::ComputeCellReachLayout( 12.0f, 0.85f, nan, table ).block, 0 );
-	EXPECT_EQ( effect::ComputeCellReachLayout( 0.0f, 0.85f, 60.0f, table ).block, 0 );
-	EXPECT_EQ( effect::ComputeCellReachLayout( 1e-6f, 0.85f, 60.0f, table ).block, 0 );
 }
-
 } // namespace
 
 // The samples one read of four heights serves: while n successive samples walk under a

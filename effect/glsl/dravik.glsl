@@ -144,10 +144,10 @@ vec2 vor( vec2 q )
 uniform sampler2D cellTable;
 uniform vec2 cellOrigin;
 uniform vec2 cellCount;
-// The highest block within reach of each square of cellReachBlock x cellReachBlock cells of
-// the table (see the reach pass); cellReachBlock 0 when there is no such table this frame.
+// The highest block within reach of a search from each cell of the table (see the reach
+// pass); cellReachOn 0 when there is no such table this frame.
 uniform sampler2D cellReach;
-uniform float cellReachBlock;
+uniform float cellReachOn;
 
 // One sample of the block search: the cell cid (in cells) of the given height tested
 // against the winner so far. A block covers the pixel where its two per-axis height
@@ -226,12 +226,13 @@ void natureMain()
 	// 0.86 / w before; a block covers the pixel only up to its height. So no sample past
 	// ( highest block in reach + 0.86 / w ) * 19 can hit (0.01 to spare for rounding), w the
 	// longer axis's walk. The loop below then ends early for a group of pixels that all
-	// need fewer samples, which is where the time goes (a branch would save nothing).
+	// need fewer samples, which is where the time goes (a branch would save nothing). A pixel
+	// whose own cell lies beyond the table (displaced out of the picture) takes every sample.
 	int samples = 20;
-	if( cellReachBlock >= 1.0 )
+	ivec2 own = ivec2( clamp( SAMPLE_CELL( 0 ) - cellOrigin, vec2( -1.0 ), vec2( last + 1 ) ) );
+	if( cellReachOn > 0.5 && own == clamp( own, ivec2( 0 ), last ) )
 	{
-		ivec2 own = clamp( ivec2( SAMPLE_CELL( 0 ) ) - origin, ivec2( 0 ), last );
-		float reach = texelFetch( cellReach, own / int( cellReachBlock ), 0 ).r;
+		float reach = texelFetch( cellReach, clamp( own, ivec2( 0 ), last ), 0 ).r;
 		float walk = max( abs( off.x ), abs( off.y ) ) * abs( toCells );
 		float lastSample = ( reach + 0.01 ) * 19.0 + 0.86 * 19.0 / max( walk, 1e-30 );
 		if( lastSample < 19.0 )

@@ -1,6 +1,6 @@
 #version 410 core
-// The largest value within a window of texels: texel ( i, j ) holds the largest red value
-// of the source texels i + window.x .. i + window.z and j + window.y .. j + window.w, the
+// The largest value within a window of texels: texel ( i, j ) holds the largest value, in
+// the given channel, of the source texels i + window.x .. i + window.z and j + window.y .. j + window.w, the
 // window clamped to the filled part of the source. The passes that bound what a later pass
 // can read (a block search's reach, the inertia's reach) widen their squares' maxima by it.
 out vec4 fragColor;
@@ -8,6 +8,7 @@ out vec4 fragColor;
 uniform sampler2D source;
 uniform vec2 sourceCount; // filled texels on each axis
 uniform vec4 window;      // xy the lowest offset on each axis, zw the highest
+uniform int channel;      // 0 .. 3
 
 void main()
 {
@@ -19,7 +20,7 @@ void main()
 	for( int j = low.y; j <= high.y; ++j )
 	{
 		for( int i = low.x; i <= high.x; ++i )
-			highest = max( highest, texelFetch( source, ivec2( i, j ), 0 ).r );
+			highest = max( highest, texelFetch( source, ivec2( i, j ), 0 )[ channel ] );
 	}
 	fragColor = vec4( highest, 0.0, 0.0, 1.0 );
 }
