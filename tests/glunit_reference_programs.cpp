@@ -276,11 +276,32 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		general.DeInitGL();
 	}
 }
-} // namespace
 
-// The search leaves out only samples that cannot hit: with and without its reach, the same
-// picture to the bit, over walks of every direction and length (a negative height walks
-// backwards, a huge angle takes the window of every direction, no height does not walk).
+// An effect that leaves out work where it cannot change the picture draws, for every case,
+// what one doing all of it (`whole`, set up by `doAll`) draws: the same picture to the bit.
+template< size_t N >
+void ExpectTheWholeWorksPicture( const ReferenceCase ( &cases )[ N ], void ( *doAll )( VIVI_Dravik& ), const FFGLViewportStruct& viewport,
+                                 host::InputTexture& input, const std::vector< uint8_t >* pictures, int frames, int width, int height )
+{
+	for( const ReferenceCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik bounded;
+		VIVI_Dravik whole;
+		doAll( whole );
+		ASSERT_EQ( bounded.InitGL( &viewport ), FF_SUCCESS );
+		ASSERT_EQ( whole.InitGL( &viewport ), FF_SUCCESS );
+		Agreement agreement;
+		DrawSideBySide( bounded, whole, c, input, pictures, frames, width, height, &agreement );
+		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
+		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
+		bounded.DeInitGL();
+		whole.DeInitGL();
+	}
+}
+
+// The search leaves out only samples that cannot hit, over walks of every direction and
+// length (a negative height walks backwards, no height does not walk).
 TEST_F( ReferencePrograms, TheSearchsReachLeavesOutOnlySamplesThatCannotHit )
 {
 	using namespace support;
@@ -297,25 +318,11 @@ TEST_F( ReferencePrograms, TheSearchsReachLeavesOutOnlySamplesThatCannotHit )
 		{ "Angle 100000", { { kAngle, 100000.0f } }, true },
 		{ "50 % scale, Cell 5", { { kRenderScale, kScaleHalf }, { kCell, 5.0f } }, true },
 	};
-	for( const ReferenceCase& c : cases )
-	{
-		SCOPED_TRACE( c.what );
-		VIVI_Dravik bounded;
-		VIVI_Dravik full;
-		full.UseSearchReach( false );
-		ASSERT_EQ( bounded.InitGL( &viewport_ ), FF_SUCCESS );
-		ASSERT_EQ( full.InitGL( &viewport_ ), FF_SUCCESS );
-		Agreement agreement;
-		DrawSideBySide( bounded, full, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
-		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
-		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
-		bounded.DeInitGL();
-		full.DeInitGL();
-	}
+	ExpectTheWholeWorksPicture( cases, []( VIVI_Dravik& whole ) { whole.UseSearchReach( false ); }, viewport_, input_, pictures_, kFrames,
+	                            kPictureWidth, kPictureHeight );
 }
 
-// The inertial lag's disc leaves out only taps that cannot move the picture: with and
-// without the reach of the displacement, the same picture to the bit.
+// The inertial lag's disc leaves out only taps that cannot move the picture.
 TEST_F( ReferencePrograms, TheInertiasReachLeavesOutOnlyTapsThatCannotMoveThePicture )
 {
 	using namespace support;
@@ -325,22 +332,10 @@ TEST_F( ReferencePrograms, TheInertiasReachLeavesOutOnlyTapsThatCannotMoveThePic
 		{ "Inertia 0.3, moving", { { kInertia, 0.3f } }, true },
 		{ "50 % scale, Inertia 2, moving", { { kRenderScale, kScaleHalf }, { kInertia, 2.0f } }, true },
 	};
-	for( const ReferenceCase& c : cases )
-	{
-		SCOPED_TRACE( c.what );
-		VIVI_Dravik bounded;
-		VIVI_Dravik full;
-		full.UseInertiaReach( false );
-		ASSERT_EQ( bounded.InitGL( &viewport_ ), FF_SUCCESS );
-		ASSERT_EQ( full.InitGL( &viewport_ ), FF_SUCCESS );
-		Agreement agreement;
-		DrawSideBySide( bounded, full, c, input_, pictures_, kFrames, kPictureWidth, kPictureHeight, &agreement );
-		EXPECT_GT( agreement.covered, agreement.pixels / 20 );
-		EXPECT_EQ( agreement.largest, 0 ) << agreement.differing << " of " << agreement.pixels << " pixels differ";
-		bounded.DeInitGL();
-		full.DeInitGL();
-	}
+	ExpectTheWholeWorksPicture( cases, []( VIVI_Dravik& whole ) { whole.UseInertiaReach( false ); }, viewport_, input_, pictures_, kFrames,
+	                            kPictureWidth, kPictureHeight );
 }
+} // namespace
 
 namespace
 {

@@ -79,37 +79,12 @@ TEST( CellTableLayout, TheCapacityCutsAndSenselessSizesGiveOneCell )
 	EXPECT_EQ( tiny.countX, 64 );
 	EXPECT_EQ( tiny.countY, 32 );
 }
-// The search's reach is worked out only for a walk of a finite number of cells within the
-// limit, whatever the angle.
-TEST( SearchWalk, IsBoundedOnlyWhenFiniteAndWithinTheLimit )
-{
-	const float nan = std::numeric_limits< float >::quiet_NaN();
-	const float inf = std::numeric_limits< float >::infinity();
-	struct Case
-	{
-		const char* what;
-		float cell;
-		float height;
-		bool bounded;
-	};
-	const Case cases[] = {
-		{ "defaults: 8.5 cells", 12.0f, 0.85f, true },      { "walking back", 12.0f, -0.85f, true },
-		{ "no height", 12.0f, 0.0f, true },                 { "Cell 3, Height 1: 43 cells", 3.0f, 1.0f, true },
-		{ "a negative cell", -12.0f, 0.85f, true },         { "longer than the limit", 1e-3f, 1.0f, false },
-		{ "Cell 0", 0.0f, 0.85f, false },                   { "Height NaN", 12.0f, nan, false },
-		{ "Height infinite", 12.0f, inf, false },           { "Cell NaN", nan, 0.85f, false },
-	};
-	for( const Case& c : cases )
-	{
-		SCOPED_TRACE( c.what );
-		EXPECT_EQ( effect::SearchWalkBounded( c.cell, c.height, 4096.0 ), c.bounded );
-	}
-}
 } // namespace
 
 // The samples one read of four heights serves: while n successive samples walk under a
 // cell on each axis they share a square of 2 x 2 cells. The walk is at most
-// |Height| * 0.12 / cs / 19 cells a sample on either axis, cs = Cell / 1080.
+// |Height| * 0.12 / cs / 19 cells a sample on either axis, cs = Cell / 1080. The search's
+// reach is worked out only for a whole walk of a finite number of cells within the limit.
 TEST( QuadReads, SamplesShareAReadWhileTheyWalkUnderACell )
 {
 	const float nan = std::numeric_limits< float >::quiet_NaN();
@@ -120,25 +95,29 @@ TEST( QuadReads, SamplesShareAReadWhileTheyWalkUnderACell )
 		float cell;
 		float height;
 		int samples;
+		bool bounded;
 	};
 	const Case cases[] = {
-		{ "defaults: 0.48 cells a sample", 12.0f, 0.85f, 3 },
-		{ "Height 1: 0.57", 12.0f, 1.0f, 2 },
-		{ "Height 0.5: 0.28", 12.0f, 0.5f, 4 },
-		{ "Height 0: never leaves its cell", 12.0f, 0.0f, 4 },
-		{ "Cell 3, Height 1: 2.27", 3.0f, 1.0f, 1 },
-		{ "Cell 6, Height 0.85: 0.97", 6.0f, 0.85f, 2 },
-		{ "Cell 30, Height 1: 0.23", 30.0f, 1.0f, 4 },
-		{ "a negative height walks the other way as far", 12.0f, -0.85f, 3 },
-		{ "Height NaN", 12.0f, nan, 1 },
-		{ "Height infinite", 12.0f, inf, 1 },
-		{ "Cell 0", 0.0f, 0.85f, 1 },
-		{ "Cell NaN", nan, 0.85f, 1 },
-		{ "Cell infinite: no walk at all", inf, 0.85f, 4 },
+		{ "defaults: 0.48 cells a sample", 12.0f, 0.85f, 3, true },
+		{ "Height 1: 0.57", 12.0f, 1.0f, 2, true },
+		{ "Height 0.5: 0.28", 12.0f, 0.5f, 4, true },
+		{ "Height 0: never leaves its cell", 12.0f, 0.0f, 4, true },
+		{ "Cell 3, Height 1: 2.27", 3.0f, 1.0f, 1, true },
+		{ "Cell 6, Height 0.85: 0.97", 6.0f, 0.85f, 2, true },
+		{ "Cell 30, Height 1: 0.23", 30.0f, 1.0f, 4, true },
+		{ "a negative height walks the other way as far", 12.0f, -0.85f, 3, true },
+		{ "a negative cell", -12.0f, 0.85f, 3, true },
+		{ "a walk beyond the limit: 113 cells a sample", 1e-3f, 1.0f, 1, false },
+		{ "Height NaN", 12.0f, nan, 1, false },
+		{ "Height infinite", 12.0f, inf, 1, false },
+		{ "Cell 0", 0.0f, 0.85f, 1, false },
+		{ "Cell NaN", nan, 0.85f, 1, false },
+		{ "Cell infinite: no walk at all", inf, 0.85f, 4, true },
 	};
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
 		EXPECT_EQ( effect::SamplesPerQuadRead( c.cell, c.height ), c.samples );
+		EXPECT_EQ( effect::SearchWalkBounded( c.cell, c.height, 4096.0 ), c.bounded );
 	}
 }
