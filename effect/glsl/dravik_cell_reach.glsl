@@ -8,7 +8,7 @@
 // the table read its edge, as the search clamps them).
 out vec4 fragColor;
 
-uniform sampler2D cellNear; // a: the highest block of each cell's three by three
+uniform sampler2D cellNear; // r: the highest block of each cell's three by three
 uniform vec2 cellOrigin;    // the cell index of texel ( 0, 0 )
 uniform vec2 cellCount;     // the table's filled texels on each axis
 uniform float cell;         // the main pass's "Cell"

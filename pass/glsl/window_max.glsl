@@ -1,8 +1,9 @@
 #version 410 core
 // The largest value within a window of texels: texel ( i, j ) holds the largest value, in
-// the given channel, of the source texels i + window.x .. i + window.z and j + window.y .. j + window.w, the
-// window clamped to the filled part of the source. The passes that bound what a later pass
-// can read (a block search's reach, the inertia's reach) widen their squares' maxima by it.
+// the given channel, of the source texels i + window.x .. i + window.z and j + window.y ..
+// j + window.w, the window clamped to the filled part of the source (-1 if all are lower).
+// The passes that bound what a later pass can read (the block search's reach, the inertia's
+// reach) widen their maxima with it.
 out vec4 fragColor;
 
 uniform sampler2D source;
