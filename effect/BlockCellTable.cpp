@@ -139,12 +139,11 @@ void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 	}
 }
 
-void BlockCellTable::DrawReach( const pass::FrameContext& frame )
+void BlockCellTable::DrawReach( const pass::FrameContext& frame, float cell )
 {
 	reachDrawn_ = false;
 	if( !useReach_ || !near_.IsValid() || !reach_.IsValid() || !nearProgram_.IsReady() || !reachProgram_.IsReady() )
 		return;
-	const float cell = cell_ ? cell_->GetValue() : 12.0f;
 	const float height = height_ ? height_->GetValue() : 0.85f;
 	if( !SearchWalkBounded( cell, height, kLongestWalk ) )
 		return;
@@ -201,7 +200,7 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	                          [&]( ffglex::FFGLShader& program )
 	                          { program.Set( "cellCount", float( layout_.countX ), float( layout_.countY ) ); } );
 	quadsDrawn_ = true;
-	DrawReach( frame );
+	DrawReach( frame, cell );
 }
 
 int BlockCellTable::SamplesPerRead() const

@@ -78,8 +78,8 @@ private:
 	// changes. A failed creation skips the pass (the frame goes on).
 	void EnsureTable( const pass::FrameContext& frame );
 	// The highest block of each cell's three by three, then of every cell a search from
-	// the cell can land in.
-	void DrawReach( const pass::FrameContext& frame );
+	// the cell can land in; `cell` the frame's "Cell", as the table was drawn for.
+	void DrawReach( const pass::FrameContext& frame, float cell );
 
 	std::shared_ptr< ffglqs::Param > cell_;
 	std::shared_ptr< ffglqs::Param > gamma_;

@@ -106,7 +106,6 @@ void InertiaReach::Run( pass::FrameContext& frame )
 		                          program.Set( "channel", 0 );
 	                          } );
 	drawnBlock_ = reach.block;
-	drawnField_ = field_;
 }
 
 void InertiaReach::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
@@ -116,8 +115,8 @@ void InertiaReach::AddMainInputs( const pass::FrameContext& frame, pass::MainInp
 	if( drawnBlock_ > 0 )
 	{
 		inputs.AddTexture( "fxInertiaReach", reach_.GetTextureHandle(), pass::kUnitInertiaReach );
-		inputs.AddUniform( "fxInertiaReachScale", float( drawnField_.width ) / float( drawnBlock_ ),
-		                   float( drawnField_.height ) / float( drawnBlock_ ) );
+		inputs.AddUniform( "fxInertiaReachScale", float( field_.width ) / float( drawnBlock_ ),
+		                   float( field_.height ) / float( drawnBlock_ ) );
 	}
 	else
 		inputs.AddUniform( "fxInertiaReachScale", 0.0f, 0.0f );

@@ -58,9 +58,8 @@ private:
 	ffglex::FFGLFBO blocks_;
 	ffglex::FFGLFBO reach_;
 	pass::Size field_;
-	// Field texels per square side when the reach was drawn this frame, else 0.
+	// Field texels per square side when the reach was drawn this frame (at field_), else 0.
 	int drawnBlock_ = 0;
-	pass::Size drawnField_;
 	bool use_ = true;
 };
 } // namespace fields
