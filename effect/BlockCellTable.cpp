@@ -20,6 +20,14 @@ const int kLargestSide = 4096;
 // A walk of more cells than this is not bounded (the search's reach would cover the table).
 const double kLongestWalk = 4096.0;
 
+// The search's whole walk (its last sample against its first), in cells on the longer axis
+// at most: off / cs, off = Height * 0.12 along the angle, cs = Cell / 1080. Bounded for every
+// angle by |Height| * 0.12, so a driver's cosine of a huge angle never walks further.
+double SearchWalkCells( float cell, float height )
+{
+	return std::fabs( static_cast< double >( height ) * 0.12 ) / std::fabs( static_cast< double >( cell ) / 1080.0 );
+}
+
 // One axis of the layout: the picture spans 0..extent in aspect space, cells are cs wide.
 void LayOutAxis( double extent, double cs, int capacity, int* origin, int* count )
 {
@@ -49,11 +57,8 @@ CellTableLayout ComputeCellTableLayout( float cell, float aspect, int capacityX,
 
 int SamplesPerQuadRead( float cell, float height )
 {
-	// The search's walk from one sample to the next, in cells: off / cs / 19 on each axis,
-	// off = Height * 0.12 along the angle. Bounded for every angle by |Height| * 0.12, so a
-	// driver's cosine of a huge angle can never walk further than this allows.
-	const double cs = static_cast< double >( cell ) / 1080.0;
-	const double walk = std::fabs( static_cast< double >( height ) * 0.12 ) / std::fabs( cs ) / 19.0;
+	// The search's walk from one sample to the next, in cells: a nineteenth of the whole.
+	const double walk = SearchWalkCells( cell, height ) / 19.0;
 	if( !std::isfinite( walk ) )
 		return 1;
 	int samples = 1;
@@ -64,9 +69,7 @@ int SamplesPerQuadRead( float cell, float height )
 
 bool SearchWalkBounded( float cell, float height, double longest )
 {
-	// Height * 0.12 along the angle, in cells of Cell / 1080: at most this long whatever the
-	// angle.
-	const double walk = std::fabs( static_cast< double >( height ) * 0.12 / static_cast< double >( cell / 1080.0f ) );
+	const double walk = SearchWalkCells( cell, height );
 	return std::isfinite( walk ) && walk <= longest;
 }
 
