@@ -1,8 +1,8 @@
 // `ffhost render` as a user runs it: the built tool started with an argument vector, its
 // exit code, its messages and the files it leaves. Fixtures are tiny pictures made here.
-#include "host/ChildProcess.h"
-#include "host/ContactSheet.h"
-#include "host/ImageFile.h"
+#include "tools/common/ChildProcess.h"
+#include "tools/common/ContactSheet.h"
+#include "tools/common/ImageFile.h"
 #include "host/PngWriter.h"
 
 #include <gtest/gtest.h>

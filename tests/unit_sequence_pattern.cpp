@@ -1,6 +1,6 @@
 // The frame-number field of an image sequence's name, read by hand: the name is the user's
 // text and is never handed to printf as a format.
-#include "host/Footage.h"
+#include "tools/common/Footage.h"
 
 #include <gtest/gtest.h>
 

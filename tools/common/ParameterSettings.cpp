@@ -1,0 +1,231 @@
+#include "tools/common/ParameterSettings.h"
+
+#include "tools/common/FrameOutput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace host
+{
+namespace
+{
+std::string Trimmed( const std::string& text )
+{
+	const size_t first = text.find_first_not_of( " \t\r\n" );
+	if( first == std::string::npos )
+		return "";
+	const size_t last = text.find_last_not_of( " \t\r\n" );
+	return text.substr( first, last - first + 1 );
+}
+
+// The option text whose value is `value`, or "".
+std::string OptionText( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, float value )
+{
+	const FFUInt32 elements = plugin.GetNumParameterElements( index, instance );
+	for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
+	{
+		const char* name = plugin.GetParameterElementName( index, element, instance );
+		if( name && BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue ) == value )
+			return FieldText( name, 256 );
+	}
+	return "";
+}
+} // namespace
+
+std::string FieldText( const char* field, size_t size )
+{
+	size_t length = 0;
+	while( length < size && field[ length ] != '\0' )
+		++length;
+	return std::string( field, length );
+}
+
+bool SameName( const std::string& a, const std::string& b )
+{
+	if( a.size() != b.size() )
+		return false;
+	auto fold = []( char c ) {
+		if( c == ' ' )
+			return '_';
+		return ( c >= 'A' && c <= 'Z' ) ? static_cast< char >( c - 'A' + 'a' ) : c;
+	};
+	for( size_t i = 0; i < a.size(); ++i )
+	{
+		if( fold( a[ i ] ) != fold( b[ i ] ) )
+			return false;
+	}
+	return true;
+}
+
+int FindParameter( const PluginLibrary& plugin, const std::string& name )
+{
+	const FFUInt32 count = plugin.GetNumParameters();
+	for( FFUInt32 index = 0; count != FF_FAIL && index < count; ++index )
+	{
+		const char* candidate = plugin.GetParameterName( index );
+		if( candidate && SameName( FieldText( candidate, 256 ), name ) )
+			return int( index );
+	}
+	return -1;
+}
+
+bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
+	std::string* error )
+{
+	char* end = nullptr;
+	const float number = std::strtof( text.c_str(), &end );
+	if( !text.empty() && *end == '\0' )
+	{
+		*value = number;
+		return true;
+	}
+	const bool isOption = plugin.GetParameterType( index ) == FF_TYPE_OPTION;
+	std::string choices;
+	if( isOption )
+	{
+		// The whole text, or the beginning of just one option ("Luma" for "Luma Key").
+		int prefixMatches = 0;
+		float prefixValue = 0.0f;
+		const FFUInt32 elements = plugin.GetNumParameterElements( index, instance );
+		for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
+		{
+			const char* name = plugin.GetParameterElementName( index, element, instance );
+			if( !name )
+				continue;
+			const std::string option = FieldText( name, 256 );
+			const float optionValue = BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue );
+			if( SameName( option, text ) )
+			{
+				*value = optionValue;
+				return true;
+			}
+			if( !text.empty() && text.size() < option.size() && SameName( option.substr( 0, text.size() ), text ) )
+			{
+				++prefixMatches;
+				prefixValue = optionValue;
+			}
+			choices += ( choices.empty() ? "" : ", " ) + ( "\"" + option + "\"" );
+		}
+		if( prefixMatches == 1 )
+		{
+			*value = prefixValue;
+			return true;
+		}
+	}
+	*error = "\"" + text + "\" is not a number" + ( isOption ? " nor one of its options (" + choices + ")" : "" );
+	return false;
+}
+
+bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error )
+{
+	const size_t equals = setting.find( '=' );
+	if( equals == std::string::npos || equals == 0 )
+	{
+		*error = "a setting is Name=value, got \"" + setting + "\"";
+		return false;
+	}
+	const std::string name = Trimmed( setting.substr( 0, equals ) );
+	const std::string text = Trimmed( setting.substr( equals + 1 ) );
+	const int found = FindParameter( plugin, name );
+	if( found < 0 )
+	{
+		*error = "no parameter named \"" + name + "\" (ffhost params lists them)";
+		return false;
+	}
+	const FFUInt32 index = FFUInt32( found );
+	float value = 0.0f;
+	if( !ParameterValue( plugin, instance, index, text, &value, error ) )
+	{
+		*error = name + ": " + *error;
+		return false;
+	}
+	if( plugin.SetFloatParameter( instance, index, value ) != FF_SUCCESS )
+	{
+		*error = name + ": code 8 (set parameter) failed";
+		return false;
+	}
+	const char* parameterName = plugin.GetParameterName( index );
+	const char* display = plugin.GetParameterDisplay( instance, index );
+	*applied = FieldText( parameterName, 256 ) + " = " + ( display ? FieldText( display, 256 ) : text );
+	if( plugin.GetParameterType( index ) == FF_TYPE_OPTION )
+	{
+		const std::string option = OptionText( plugin, instance, index, value );
+		if( !option.empty() )
+			*applied += " (" + option + ")";
+	}
+	return true;
+}
+
+bool ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error )
+{
+	std::ifstream file( path );
+	if( !file )
+	{
+		*error = "cannot open the preset " + path;
+		return false;
+	}
+	std::string line;
+	int number = 0;
+	while( std::getline( file, line ) )
+	{
+		++number;
+		const std::string text = Trimmed( line.substr( 0, line.find( '#' ) ) );
+		if( text.empty() )
+			continue;
+		const size_t equals = text.find( '=' );
+		if( equals == std::string::npos || Trimmed( text.substr( 0, equals ) ).empty() || Trimmed( text.substr( equals + 1 ) ).empty() )
+		{
+			*error = path + " line " + std::to_string( number ) + ": wants Name = value, got \"" + text + "\"";
+			return false;
+		}
+		settings->push_back( Trimmed( text.substr( 0, equals ) ) + "=" + Trimmed( text.substr( equals + 1 ) ) );
+	}
+	if( file.bad() )
+	{
+		*error = "cannot read the preset " + path;
+		return false;
+	}
+	return true;
+}
+
+bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error )
+{
+	const std::string partial = PartialName( path );
+	{
+		std::ofstream file( partial );
+		if( !file )
+		{
+			*error = "cannot write the preset " + path;
+			return false;
+		}
+		file << "# ffhost preset: Name = value (an option by its text); ffhost render --preset FILE\n";
+		const FFUInt32 count = plugin.GetNumParameters();
+		for( FFUInt32 index = 0; count != FF_FAIL && index < count; ++index )
+		{
+			const char* name = plugin.GetParameterName( index );
+			if( !name )
+				continue;
+			const float value = plugin.GetFloatParameter( instance, index );
+			std::string text = plugin.GetParameterType( index ) == FF_TYPE_OPTION ? OptionText( plugin, instance, index, value ) : "";
+			if( text.empty() )
+			{
+				char number[ 32 ];
+				std::snprintf( number, sizeof( number ), "%.7g", double( value ) );
+				text = number;
+			}
+			file << FieldText( name, 256 ) << " = " << text << "\n";
+		}
+		file.flush();
+		if( !file )
+		{
+			file.close();
+			std::remove( partial.c_str() );
+			*error = "cannot write the preset " + path;
+			return false;
+		}
+	}
+	return PutInPlace( partial, path, error );
+}
+} // namespace host

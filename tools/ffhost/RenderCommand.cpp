@@ -1,0 +1,571 @@
+// ffhost render: pictures through the plugin, frame by frame, as a host would drive it —
+// the built-in demo, a still image, a numbered sequence or a video in; PNG frames, a video
+// or a contact sheet out.
+#include "tools/ffhost/RenderCommand.h"
+
+#include "host/DemoInput.h"
+#include "host/HeadlessGLContext.h"
+#include "host/HostGLEntryPoints.h"
+#include "host/InputTexture.h"
+#include "host/OutputTarget.h"
+#include "host/PluginLibrary.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/ContactSheet.h"
+#include "tools/common/Footage.h"
+#include "tools/common/FrameOutput.h"
+#include "tools/common/ParameterSettings.h"
+#include "tools/common/ProgressBar.h"
+#include "tools/ffhost/RenderOptions.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ffhost
+{
+namespace
+{
+// Parameter values that show the demo better than the plugin's defaults, applied before the
+// command line's own settings (which win), each announced with its reason.
+struct DemoSetting
+{
+	std::string setting;
+	std::string reason;
+};
+
+std::vector< DemoSetting > DemoSettings( int height )
+{
+	std::vector< DemoSetting > settings;
+	// "Cell" counts pixels of a 1080-line frame, so the default's 12 shrinks to 6 pixels at
+	// the demo's 540 lines, where the board reads as a fine texture rather than blocks. Scale
+	// it so the demo shows the cell the default gives a 1080-line output.
+	const float kDefaultCell = 12.0f;
+	const float wanted = kDefaultCell * 1080.0f / static_cast< float >( height );
+	const float cell = std::min( 30.0f, std::max( 3.0f, wanted ) );
+	if( std::fabs( cell - kDefaultCell ) > 0.05f )
+	{
+		char setting[ 32 ];
+		std::snprintf( setting, sizeof( setting ), "Cell=%.1f", double( cell ) );
+		settings.push_back( { setting, std::string( "cells as large on screen as the default's on a 1080-line frame" ) +
+			( cell != wanted ? ", as near as the range 3..30 allows" : "" ) } );
+	}
+	return settings;
+}
+
+// The pictures fed to the plugin: the built-in demo or the user's footage.
+class Source
+{
+public:
+	explicit Source( const RenderOptions& options )
+		: options_( options )
+	{
+	}
+
+	bool Open( std::string* error )
+	{
+		if( IsDemo() )
+			return true;
+		footage_ = std::make_unique< host::Footage >();
+		return footage_->Open( options_.input, error );
+	}
+	bool IsDemo() const { return options_.input.empty(); }
+	const host::Footage* Footage() const { return footage_.get(); }
+	// The demo is drawn at the output's size; footage comes at its own.
+	int Width( int outputWidth ) const { return IsDemo() ? outputWidth : footage_->Width(); }
+	int Height( int outputHeight ) const { return IsDemo() ? outputHeight : footage_->Height(); }
+	std::string Describe() const { return IsDemo() ? std::string( "the built-in demo" ) : footage_->Describe(); }
+
+	// From the first picture again, for the next cell of a sweep.
+	bool Restart( std::string* error ) { return IsDemo() || footage_->Open( options_.input, error ); }
+
+	bool Picture( int frame, int width, int height, double framesPerSecond, std::vector< uint8_t >& pixels, std::string* error )
+	{
+		if( IsDemo() )
+		{
+			// The dancer follows the host clock.
+			host::RenderDemoAt( options_.start + frame / framesPerSecond, width, height, pixels, options_.motion, options_.speed );
+			return true;
+		}
+		if( !footage_->Next( &picture_, error ) )
+			return false;
+		pixels.swap( picture_.pixels );
+		return true;
+	}
+
+private:
+	const RenderOptions& options_;
+	std::unique_ptr< host::Footage > footage_;
+	host::Picture picture_;
+};
+
+// What the frames showed, for the closing line.
+struct RenderTally
+{
+	double pluginSeconds = 0.0;
+	unsigned long long pixels = 0;
+	unsigned long long coveredPixels = 0;
+	unsigned long long invalidPixels = 0;
+	int frames = 0;
+};
+
+void CountPixels( const std::vector< uint8_t >& pixels, RenderTally* tally )
+{
+	for( size_t i = 0; i + 3 < pixels.size(); i += 4 )
+	{
+		const uint8_t alpha = pixels[ i + 3 ];
+		++tally->pixels;
+		tally->coveredPixels += alpha > 0 ? 1 : 0;
+		tally->invalidPixels += ( pixels[ i ] > alpha || pixels[ i + 1 ] > alpha || pixels[ i + 2 ] > alpha ) ? 1 : 0;
+	}
+}
+
+// One run of the frames through one instance: a plain render, or one cell of a sweep.
+struct Pass
+{
+	std::vector< std::string > settings; // the cell's own, after the common ones
+	std::string label;
+	int column = 0;
+	int row = 0;
+};
+
+class Renderer
+{
+public:
+	Renderer( const RenderOptions& options, const host::PluginLibrary& plugin, Source& source )
+		: options_( options ), plugin_( plugin ), source_( source )
+	{
+	}
+
+	int Run();
+
+private:
+	bool Fail( int status, const std::string& message )
+	{
+		std::fprintf( stderr, "ffhost render: %s\n", message.c_str() );
+		status_ = status;
+		return false;
+	}
+	bool Prepare();
+	bool ApplyCommonSettings( FFInstanceID instance, bool announce );
+	bool CheckSweeps( FFInstanceID instance );
+	bool OpenOutputs();
+	bool RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex );
+	bool Finish( FFInstanceID instance );
+	void Report( GLenum glError );
+	std::vector< int > TimeSheetFrames() const;
+
+	const RenderOptions& options_;
+	const host::PluginLibrary& plugin_;
+	Source& source_;
+	int status_ = 0;
+
+	int frames_ = 0;
+	int width_ = 0;
+	int height_ = 0;
+	double framesPerSecond_ = kDefaultFramesPerSecond;
+	std::vector< std::string > presetSettings_;
+	std::vector< Pass > passes_;
+
+	host::HeadlessGLContext context_;
+	host::InputTexture input_;
+	host::OutputTarget output_;
+	std::unique_ptr< host::FrameOutput > frameOutput_;
+	std::unique_ptr< host::ContactSheet > sheet_;
+	host::CreatedFolders sheetFolders_;
+	std::vector< int > sheetFrames_;
+	RenderTally tally_;
+	std::vector< uint8_t > picture_;
+};
+
+bool Renderer::Prepare()
+{
+	std::string error;
+	if( !options_.preset.empty() && !host::ReadPreset( options_.preset, &presetSettings_, &error ) )
+		return Fail( std::filesystem::exists( options_.preset ) ? kExitUsage : kExitFailed, error );
+	if( !source_.Open( &error ) )
+		return Fail( kExitFailed, error );
+
+	const host::Footage* footage = source_.Footage();
+	if( source_.IsDemo() )
+	{
+		frames_ = options_.frames > 0 ? options_.frames : kDefaultDemoFrames;
+		width_ = options_.width > 0 ? options_.width : kDefaultDemoWidth;
+		height_ = options_.height > 0 ? options_.height : kDefaultDemoHeight;
+		if( options_.percent > 0 )
+		{
+			width_ = std::max( 1, kDefaultDemoWidth * options_.percent / 100 );
+			height_ = std::max( 1, kDefaultDemoHeight * options_.percent / 100 );
+		}
+	}
+	else
+	{
+		frames_ = options_.frames > 0 ? options_.frames : std::max( 1, footage->Length() );
+		width_ = options_.width > 0 ? options_.width : footage->Width();
+		height_ = options_.height > 0 ? options_.height : footage->Height();
+		if( options_.percent > 0 )
+		{
+			width_ = std::max( 1, int( ( long long )( footage->Width() ) * options_.percent / 100 ) );
+			height_ = std::max( 1, int( ( long long )( footage->Height() ) * options_.percent / 100 ) );
+		}
+		if( width_ > host::kLargestPictureSide || height_ > host::kLargestPictureSide )
+			return Fail( kExitUsage, "the output would be " + std::to_string( width_ ) + "x" + std::to_string( height_ ) + ", beyond the largest side of " +
+				std::to_string( host::kLargestPictureSide ) );
+	}
+	framesPerSecond_ = options_.framesPerSecond > 0.0 ? options_.framesPerSecond
+	                   : footage && footage->FrameRate() > 0.0 ? footage->FrameRate()
+	                                                          : kDefaultFramesPerSecond;
+
+	if( !plugin_.GetInfo() || plugin_.Initialise() != FF_SUCCESS )
+		return Fail( kExitFailed, plugin_.Path() + " answers no information record or refuses code 34 (initialise)" );
+	if( !context_.Create( &error ) )
+		return Fail( kExitFailed, "no GL context: " + error );
+	const int inputWidth = source_.Width( width_ );
+	const int inputHeight = source_.Height( height_ );
+	if( !input_.Create( inputWidth, inputHeight, &error ) || !output_.Create( width_, height_, &error ) )
+		return Fail( kExitFailed, std::to_string( width_ ) + "x" + std::to_string( height_ ) + ": " + error );
+
+	// The passes: one plain render, or one per cell of the sweep grid.
+	if( options_.sweeps.empty() )
+		passes_.push_back( Pass() );
+	else
+	{
+		const Sweep& columns = options_.sweeps[ 0 ];
+		const Sweep* rows = options_.sweeps.size() > 1 ? &options_.sweeps[ 1 ] : nullptr;
+		const size_t rowCount = rows ? rows->values.size() : 1;
+		for( size_t row = 0; row < rowCount; ++row )
+		{
+			for( size_t column = 0; column < columns.values.size(); ++column )
+			{
+				Pass pass;
+				pass.column = int( column );
+				pass.row = int( row );
+				pass.settings.push_back( columns.name + "=" + columns.values[ column ] );
+				pass.label = pass.settings.back();
+				if( rows )
+				{
+					pass.settings.push_back( rows->name + "=" + rows->values[ row ] );
+					pass.label += " " + pass.settings.back();
+				}
+				passes_.push_back( pass );
+			}
+		}
+	}
+	return true;
+}
+
+bool Renderer::ApplyCommonSettings( FFInstanceID instance, bool announce )
+{
+	std::string applied;
+	std::string error;
+	std::vector< std::string > settings = presetSettings_;
+	settings.insert( settings.end(), options_.settings.begin(), options_.settings.end() );
+	if( source_.IsDemo() )
+	{
+		for( const DemoSetting& demo : DemoSettings( height_ ) )
+		{
+			const std::string name = demo.setting.substr( 0, demo.setting.find( '=' ) );
+			bool overridden = false;
+			for( const std::string& setting : settings )
+				overridden = overridden || host::SameName( setting.substr( 0, setting.find( '=' ) ), name );
+			for( const Sweep& sweep : options_.sweeps )
+				overridden = overridden || host::SameName( sweep.name, name );
+			// The demo's settings are for the block-relief effect; another plugin (the test
+			// effects) renders the demo without them.
+			if( overridden || host::FindParameter( plugin_, name ) < 0 )
+				continue;
+			if( !host::ApplySetting( plugin_, instance, demo.setting, &applied, &error ) )
+				return Fail( kExitUsage, error );
+			if( announce )
+				std::printf( "Demo setting  %s (%s)\n", applied.c_str(), demo.reason.c_str() );
+		}
+	}
+	for( size_t i = 0; i < settings.size(); ++i )
+	{
+		if( !host::ApplySetting( plugin_, instance, settings[ i ], &applied, &error ) )
+			return Fail( kExitUsage, ( i < presetSettings_.size() ? options_.preset + ": " : std::string() ) + error );
+		if( announce )
+			std::printf( "Parameter     %s\n", applied.c_str() );
+	}
+	return true;
+}
+
+// Every value of every sweep is tried once, so a misspelt one fails before any frame; the
+// parameter then gets its value back (--save-preset saves the settings the cells share).
+bool Renderer::CheckSweeps( FFInstanceID instance )
+{
+	std::string applied;
+	std::string error;
+	for( const Sweep& sweep : options_.sweeps )
+	{
+		const int index = host::FindParameter( plugin_, sweep.name );
+		const float before = index >= 0 ? plugin_.GetFloatParameter( instance, FFUInt32( index ) ) : 0.0f;
+		for( const std::string& value : sweep.values )
+		{
+			if( !host::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error ) )
+				return Fail( kExitUsage, "--sweep " + error );
+		}
+		plugin_.SetFloatParameter( instance, FFUInt32( index ), before );
+	}
+	return true;
+}
+
+std::vector< int > Renderer::TimeSheetFrames() const
+{
+	const int count = std::min( frames_, options_.sheetFrames );
+	std::vector< int > frames;
+	for( int i = 0; i < count; ++i )
+		frames.push_back( count == 1 ? frames_ - 1 : int( std::lround( double( i ) * ( frames_ - 1 ) / ( count - 1 ) ) ) );
+	return frames;
+}
+
+bool Renderer::OpenOutputs()
+{
+	std::string error;
+	if( !options_.output.empty() )
+	{
+		frameOutput_ = std::make_unique< host::FrameOutput >();
+		if( !frameOutput_->Open( options_.output, width_, height_, framesPerSecond_, options_.keepAlpha, &error ) )
+			return Fail( kExitFailed, error );
+	}
+	if( !options_.sheet.empty() )
+	{
+		if( !sheetFolders_.Create( std::filesystem::path( options_.sheet ).parent_path().string(), &error ) )
+			return Fail( kExitFailed, error );
+		int columns = 1;
+		int rows = 1;
+		if( options_.sweeps.empty() )
+		{
+			sheetFrames_ = TimeSheetFrames();
+			columns = std::min( int( sheetFrames_.size() ), 4 );
+			rows = ( int( sheetFrames_.size() ) + columns - 1 ) / columns;
+		}
+		else
+		{
+			columns = int( options_.sweeps[ 0 ].values.size() );
+			rows = options_.sweeps.size() > 1 ? int( options_.sweeps[ 1 ].values.size() ) : 1;
+		}
+		char title[ 256 ];
+		if( options_.sweeps.empty() )
+			std::snprintf( title, sizeof( title ), "%s, %d frames at %.4g fps", source_.Describe().c_str(), frames_, framesPerSecond_ );
+		else
+			std::snprintf( title, sizeof( title ), "%s, frame %d (%.2f s)", source_.Describe().c_str(), frames_ - 1,
+				options_.start + ( frames_ - 1 ) / framesPerSecond_ );
+		sheet_ = std::make_unique< host::ContactSheet >( host::SheetLayout::For( columns, rows, width_, height_, options_.cellWidth ), title );
+	}
+	return true;
+}
+
+bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex )
+{
+	using Clock = std::chrono::steady_clock;
+	std::string error;
+	const bool sweepCell = !options_.sweeps.empty();
+	for( int frame = 0; frame < frames_; ++frame )
+	{
+		if( !source_.Picture( frame, input_.Width(), input_.Height(), framesPerSecond_, picture_, &error ) )
+			return Fail( kExitFailed, error );
+		input_.Upload( picture_.data() );
+		// The host clock the demo clock follows (FX_DEMO_CLOCK): frame i is the same picture on
+		// every run.
+		const double seconds = options_.start + frame / framesPerSecond_;
+		plugin_.SetTime( instance, seconds );
+		if( options_.bpm > 0.0f || options_.barPhase >= 0.0f )
+		{
+			const double bpm = options_.bpm > 0.0f ? options_.bpm : 120.0;
+			const double bars = ( frame / framesPerSecond_ ) * bpm / 240.0; // four beats a bar
+			const double phase = std::max( 0.0f, options_.barPhase ) + bars;
+			plugin_.SetBeatInfo( instance, float( bpm ), float( phase - std::floor( phase ) ) );
+		}
+
+		glFinish();
+		const Clock::time_point start = Clock::now();
+		const FFResult result = plugin_.Process( instance, &input_, output_ );
+		glFinish();
+		tally_.pluginSeconds += std::chrono::duration< double >( Clock::now() - start ).count();
+		if( result != FF_SUCCESS )
+			return Fail( kExitFailed, "code 17 (process) failed at frame " + std::to_string( frame ) );
+
+		std::vector< uint8_t > pixels = output_.ReadPixels();
+		CountPixels( pixels, &tally_ );
+		++tally_.frames;
+		if( frameOutput_ && !frameOutput_->Write( pixels, &error ) )
+			return Fail( kExitFailed, error );
+		if( sheet_ && sweepCell && frame == frames_ - 1 )
+			sheet_->Place( pass.column, pass.row, pixels, width_, height_, pass.label );
+		if( sheet_ && !sweepCell )
+		{
+			for( size_t i = 0; i < sheetFrames_.size(); ++i )
+			{
+				if( sheetFrames_[ i ] != frame )
+					continue;
+				char label[ 64 ];
+				std::snprintf( label, sizeof( label ), "frame %d  %.2f s", frame, seconds );
+				const int columns = sheet_->Layout().columns;
+				sheet_->Place( int( i ) % columns, int( i ) / columns, pixels, width_, height_, label );
+			}
+		}
+		progress.Update( passIndex * frames_ + frame + 1 );
+	}
+	return true;
+}
+
+// Everything is put in place only here, once every frame has been drawn and checked.
+bool Renderer::Finish( FFInstanceID instance )
+{
+	std::string error;
+	std::error_code ignored;
+	if( sheet_ && !sheet_->Write( options_.sheet, &error ) )
+		return Fail( kExitFailed, error );
+	if( !options_.savePreset.empty() && !host::WritePreset( plugin_, instance, options_.savePreset, &error ) )
+	{
+		if( sheet_ )
+			std::filesystem::remove( options_.sheet, ignored );
+		return Fail( kExitFailed, error );
+	}
+	if( frameOutput_ && !frameOutput_->Finish( &error ) )
+	{
+		if( sheet_ )
+			std::filesystem::remove( options_.sheet, ignored );
+		if( !options_.savePreset.empty() )
+			std::filesystem::remove( options_.savePreset, ignored );
+		return Fail( kExitFailed, error );
+	}
+	sheetFolders_.Forget();
+	return true;
+}
+
+int Renderer::Run()
+{
+	std::string error;
+	if( !Prepare() )
+		return status_;
+	// The instance that checks every setting first; it renders the plain pass, and holds the
+	// common settings for --save-preset while the cells of a sweep render.
+	const FFInstanceID first = plugin_.InstantiateGL( output_.Viewport() );
+	if( !first )
+	{
+		Fail( kExitFailed, "code 18 (instantiate GL) failed at " + std::to_string( width_ ) + "x" + std::to_string( height_ ) );
+		return status_;
+	}
+
+	if( source_.IsDemo() )
+		std::printf( "Rendering %d frame%s of the built-in demo at %dx%d, speed %g, through %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_,
+			double( options_.speed ), plugin_.Path().c_str() );
+	else
+		std::printf( "Rendering %d frame%s of %s at %dx%d, %.4g frames a second, through %s\n", frames_, frames_ == 1 ? "" : "s",
+			source_.Describe().c_str(), width_, height_, framesPerSecond_, plugin_.Path().c_str() );
+
+	bool ok = ApplyCommonSettings( first, true ) && CheckSweeps( first ) && OpenOutputs();
+	host::ProgressBar progress( int( passes_.size() ) * frames_ );
+	for( size_t p = 0; ok && p < passes_.size(); ++p )
+	{
+		const Pass& pass = passes_[ p ];
+		if( pass.settings.empty() )
+		{
+			ok = RenderPass( first, pass, progress, int( p ) );
+			continue;
+		}
+		const FFInstanceID cell = plugin_.InstantiateGL( output_.Viewport() );
+		if( !cell )
+		{
+			ok = Fail( kExitFailed, "code 18 (instantiate GL) failed for " + pass.label );
+			break;
+		}
+		std::string applied;
+		ok = ApplyCommonSettings( cell, false ) && source_.Restart( &error );
+		for( size_t s = 0; ok && s < pass.settings.size(); ++s )
+			ok = host::ApplySetting( plugin_, cell, pass.settings[ s ], &applied, &error ) || Fail( kExitUsage, error );
+		ok = ok && RenderPass( cell, pass, progress, int( p ) );
+		if( plugin_.DeinstantiateGL( cell ) != FF_SUCCESS && ok )
+			ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
+	}
+	progress.Finish();
+	const GLenum glError = glGetError();
+	ok = ok && Finish( first );
+	if( !ok )
+	{
+		if( frameOutput_ )
+			frameOutput_->Abandon();
+		sheetFolders_.RemoveAll();
+	}
+	if( plugin_.DeinstantiateGL( first ) != FF_SUCCESS && ok )
+		ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
+	input_.Release();
+	output_.Release();
+	if( !ok )
+		return status_ != 0 ? status_ : kExitFailed;
+	Report( glError );
+	// A colour above its coverage or a GL error is a fault of the plugin: the frames are kept
+	// to show it, and the exit code says so.
+	return tally_.invalidPixels == 0 && glError == GL_NO_ERROR ? 0 : kExitFailed;
+}
+
+void Renderer::Report( GLenum glError )
+{
+	const std::string validity = ( tally_.invalidPixels == 0 ? std::string( "every pixel valid premultiplied" )
+	                                                         : std::to_string( tally_.invalidPixels ) + " pixels NOT valid premultiplied" ) +
+		( glError == GL_NO_ERROR ? std::string() : ", GL error " + std::to_string( glError ) + " left pending" );
+	const double pixels = static_cast< double >( std::max( 1ull, tally_.pixels ) );
+	const double milliseconds = 1000.0 * tally_.pluginSeconds / std::max( 1, tally_.frames );
+	const double covered = 100.0 * static_cast< double >( tally_.coveredPixels ) / pixels;
+	if( frameOutput_ && frameOutput_->GetKind() == host::FrameOutput::Kind::kPngFolder )
+	{
+		std::printf( "Frames in %s (%s)\n", options_.output.c_str(),
+			options_.keepAlpha ? "with the plugin's alpha" : "over black as a host shows them; --keep-alpha keeps the plugin's alpha" );
+		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n", frames_,
+			frames_ == 1 ? "" : "s", width_, height_, frames_ - 1, milliseconds, covered, validity.c_str() );
+	}
+	else if( frameOutput_ )
+		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, over black): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n",
+			options_.output.c_str(), frames_, frames_ == 1 ? "" : "s", width_, height_, framesPerSecond_,
+			frameOutput_->GetKind() == host::FrameOutput::Kind::kMp4 ? "H.264" : "GIF", milliseconds, covered, validity.c_str() );
+	if( sheet_ )
+	{
+		const host::SheetLayout& layout = sheet_->Layout();
+		std::printf( "Sheet in %s: %d x %d cells of %dx%d, %dx%d pixels%s\n", options_.sheet.c_str(), layout.columns, layout.rows, layout.cellWidth,
+			layout.cellHeight, layout.width, layout.height, options_.sweeps.empty() ? "" : " (each cell a fresh instance, its last frame)" );
+	}
+	if( !options_.savePreset.empty() )
+		std::printf( "Preset in %s\n", options_.savePreset.c_str() );
+}
+} // namespace
+
+int RunRender( int argc, char** argv )
+{
+	RenderOptions options;
+	switch( ParseRenderOptions( argc, argv, &options ) )
+	{
+	case ParseOutcome::kHelpShown: return 0;
+	case ParseOutcome::kWrong: return kExitUsage;
+	case ParseOutcome::kRender: break;
+	}
+	std::string error;
+	// The plugin's `time` then follows the host time sent with every frame instead of the
+	// wall clock, so the same command draws the same frames. The plugin reads it once, at
+	// the first frame of any instance: it must be set before then.
+	host::SetEnvironment( "FX_DEMO_CLOCK", "1" );
+
+	host::PluginLibrary plugin;
+	if( !plugin.Load( options.pluginPath, &error ) )
+	{
+		std::fprintf( stderr, "ffhost render: %s\n", error.c_str() );
+		return kExitFailed;
+	}
+	int status = 0;
+	{
+		Source source( options );
+		Renderer renderer( options, plugin, source );
+		status = renderer.Run();
+	}
+	plugin.Deinitialise();
+	return status;
+}
+} // namespace ffhost

@@ -1,0 +1,228 @@
+// ffhost render's command line: the option table, --help, and the choices no single option
+// can check.
+#include "tools/ffhost/RenderOptions.h"
+
+#include "tools/common/CommandLine.h"
+#include "tools/common/ImageFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ffhost
+{
+namespace
+{
+const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
+const char* const kDefaultOutput = "out/demo";
+const int kMostFrames = 100000;
+const int kMostSweepAxes = 2;
+
+void RenderUsage( FILE* stream )
+{
+	std::fprintf( stream,
+		"usage: ffhost render [options] [plugin]\n"
+		"\n"
+		"Draws pictures through the plugin frame by frame, as a video host would: the built-in\n"
+		"demo (a dancer on a dim stage), or your own still image, image sequence or video.\n"
+		"\n"
+		"Input\n"
+		"  --input PATH        a PNG or JPEG picture, a numbered sequence (shot_%%04d.png, from\n"
+		"                      number 0 to 4 on) or a video file (decoded by ffmpeg). Its alpha is\n"
+		"                      kept, so keyed footage keeps its subject. Footage without alpha is\n"
+		"                      opaque, and all of it then counts as the subject (for inertia and\n"
+		"                      debris): --param Mask_Source=Luma takes the subject from brightness\n"
+		"                      instead (above Luma_Key).\n"
+		"                      A picture or a short sequence repeats for --frames.\n"
+		"                      (default: the built-in demo)\n"
+		"  --frames N          frames to render (default: 48 of the demo, 1 for a picture, every\n"
+		"                      picture of a sequence or frame of a video)\n"
+		"  --size WxH|N%%       output size (default: the input's; the demo's is 960x540)\n"
+		"  --motion glide|throw  the demo dancer glides and sways (default), or also jumps and\n"
+		"                      throws an arm, fast enough to break debris off its body\n"
+		"  --speed S           the demo dancer S times as fast, 0.1 to 20 (default 1)\n"
+		"\n"
+		"Host clock\n"
+		"  --fps F             frames a second of the host clock (default: the video's own rate,\n"
+		"                      else 30)\n"
+		"  --start S           host time of the first frame, in seconds (default 0); the demo's\n"
+		"                      dancer follows the host clock\n"
+		"  --bpm B             tempo sent with every frame, 1 to 999 (default: none sent)\n"
+		"  --bar-phase P       bar phase of the first frame, 0 to 1, advancing with the tempo\n"
+		"                      (default 0 when --bpm is given)\n"
+		"\n"
+		"Parameters\n"
+		"  --param Name=value  a parameter by the name `ffhost params` lists, in its own units or\n"
+		"                      by an option's text: --param Material=\"Sand Dust\"; repeatable\n"
+		"  --preset FILE       Name = value lines (\"#\" comments), applied before any --param\n"
+		"  --save-preset FILE  write every parameter's value as such a file after the render\n"
+		"\n"
+		"Output\n"
+		"  --out PATH          a folder of PNG frames (frame_000.png, ...), or a video when PATH\n"
+		"                      ends in .mp4 (H.264) or .gif, encoded by ffmpeg\n"
+		"                      (default out/demo, unless only --sheet is given)\n"
+		"  --keep-alpha        PNG frames keep the plugin's alpha instead of showing the output\n"
+		"                      over black (default off)\n"
+		"  --sheet PATH.png    a contact sheet: frames over time in a labelled grid or, with\n"
+		"                      --sweep, the last frame under each value\n"
+		"  --sheet-frames N    frames over time a sheet shows, evenly spread (default %d)\n"
+		"  --sweep Name=v1,v2,...  one column per value; a second --sweep gives one row per value.\n"
+		"                      Each cell renders --frames frames with a fresh instance\n"
+		"  --cell-width W      widest cell of a sheet in pixels, 16 to 4096 (default %d)\n"
+		"  plugin              the plugin to load (default %s)\n"
+		"\n"
+		"Nothing half-written is left behind: frames, videos, sheets and presets appear only when\n"
+		"the whole render succeeded. A progress bar shows on a terminal when a render takes more\n"
+		"than a second.\n"
+		"Exit status: 0 done; 1 a file, ffmpeg, GL or the plugin failed (when the plugin draws an\n"
+		"invalid pixel or leaves a GL error, the frames are kept to show it); 2 the command line\n"
+		"is wrong (an unknown option, parameter or option text, a value that cannot be read).\n"
+		"\n"
+		"Examples\n"
+		"  ffhost render --input clip.mov --param Palette=Cyan --out clip_fx.mp4\n"
+		"  ffhost render --input keyed_%%04d.png --preset look.txt --out frames/\n"
+		"  ffhost render --input photo.jpg --frames 12 --param Mask_Source=Luma \\\n"
+		"      --sweep Cell=6,12,24 --sweep Height=0.4,0.85 --sheet cells.png\n",
+		kDefaultSheetFrames, kDefaultCellWidth, kDefaultPluginPath );
+}
+
+bool ParseSweep( const std::string& value, Sweep* sweep, std::string* error )
+{
+	const size_t equals = value.find( '=' );
+	if( equals == std::string::npos || equals == 0 || equals + 1 >= value.size() )
+	{
+		*error = "--sweep wants Name=v1,v2,..., got \"" + value + "\"";
+		return false;
+	}
+	sweep->name = value.substr( 0, equals );
+	sweep->values.clear();
+	size_t start = equals + 1;
+	while( start <= value.size() )
+	{
+		const size_t comma = std::min( value.find( ',', start ), value.size() );
+		if( comma == start )
+		{
+			*error = "--sweep " + sweep->name + ": an empty value in \"" + value + "\"";
+			return false;
+		}
+		sweep->values.push_back( value.substr( start, comma - start ) );
+		start = comma + 1;
+	}
+	return true;
+}
+
+std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
+{
+	using host::CommandOption;
+	return {
+		host::TextOption( "--input", "PATH", &options->input ),
+		host::IntOption( "--frames", "N", 1, kMostFrames, &options->frames ),
+		{ "--size", "WxH",
+			[ options ]( const std::string& value, std::string* error ) {
+				options->width = options->height = options->percent = 0;
+				if( !value.empty() && value.back() == '%' && host::ParseInt( value.substr( 0, value.size() - 1 ), 1, 1000, &options->percent ) )
+					return true;
+				if( host::ParseSize( value, 1, host::kLargestPictureSide, &options->width, &options->height ) )
+					return true;
+				*error = "--size wants WxH, each side 1 to " + std::to_string( host::kLargestPictureSide ) + ", or a percentage such as 50%, got \"" +
+					value + "\"";
+				return false;
+			} },
+		{ "--motion", "glide|throw",
+			[ options ]( const std::string& value, std::string* error ) {
+				if( value == "glide" || value == "throw" )
+				{
+					options->motion = value == "glide" ? host::DemoMotion::kGlide : host::DemoMotion::kThrow;
+					return true;
+				}
+				*error = "--motion wants glide or throw, got \"" + value + "\"";
+				return false;
+			} },
+		host::FloatOption( "--speed", "S", host::kDemoSlowestSpeed, host::kDemoFastestSpeed, &options->speed ),
+		host::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
+		host::DoubleOption( "--start", "S", -1e6, 1e6, &options->start ),
+		host::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
+		host::FloatOption( "--bar-phase", "P", 0.0f, 1.0f, &options->barPhase ),
+		{ "--param", "Name=value",
+			[ options ]( const std::string& value, std::string* error ) {
+				if( value.find( '=' ) == std::string::npos || value[ 0 ] == '=' )
+				{
+					*error = "--param wants Name=value, got \"" + value + "\"";
+					return false;
+				}
+				options->settings.push_back( value );
+				return true;
+			} },
+		host::TextOption( "--preset", "FILE", &options->preset ),
+		host::TextOption( "--save-preset", "FILE", &options->savePreset ),
+		host::TextOption( "--out", "PATH", &options->output ),
+		host::SwitchOption( "--keep-alpha", &options->keepAlpha ),
+		host::TextOption( "--sheet", "PATH.png", &options->sheet ),
+		{ "--sweep", "Name=v1,v2,...",
+			[ options ]( const std::string& value, std::string* error ) {
+				Sweep sweep;
+				if( !ParseSweep( value, &sweep, error ) )
+					return false;
+				if( int( options->sweeps.size() ) >= kMostSweepAxes )
+				{
+					*error = "--sweep is given at most twice (columns, then rows)";
+					return false;
+				}
+				options->sweeps.push_back( sweep );
+				return true;
+			} },
+		host::IntOption( "--sheet-frames", "N", 1, 100, &options->sheetFrames ),
+		host::IntOption( "--cell-width", "W", 16, 4096, &options->cellWidth ),
+	};
+}
+
+// Choices that no single option can check.
+bool CheckCombination( RenderOptions* options, std::string* error )
+{
+	if( !options->sweeps.empty() && options->sheet.empty() )
+	{
+		*error = "--sweep draws a contact sheet: give --sheet PATH.png";
+		return false;
+	}
+	if( !options->sweeps.empty() && !options->output.empty() )
+	{
+		*error = "--sweep renders the frames once for every value and keeps only a sheet: leave out --out";
+		return false;
+	}
+	if( !options->sheet.empty() && std::filesystem::path( options->sheet ).extension() != ".png" )
+	{
+		*error = "--sheet writes a PNG file: its name ends in .png, got \"" + options->sheet + "\"";
+		return false;
+	}
+	if( !options->input.empty() && ( options->motion != host::DemoMotion::kGlide || options->speed != 1.0f ) )
+	{
+		*error = "--motion and --speed move the built-in demo; they do nothing to --input";
+		return false;
+	}
+	if( options->output.empty() && options->sheet.empty() )
+		options->output = kDefaultOutput;
+	return true;
+}
+} // namespace
+
+ParseOutcome ParseRenderOptions( int argc, char** argv, RenderOptions* options )
+{
+	options->pluginPath = kDefaultPluginPath;
+	const host::CommandLineResult parsed =
+		host::ParseCommandLine( argc, argv, 0, RenderOptionTable( options ), host::OnePositional( "plugin", &options->pluginPath ) );
+	if( parsed.help )
+	{
+		RenderUsage( stdout );
+		return ParseOutcome::kHelpShown;
+	}
+	std::string error;
+	if( !parsed.ok || !CheckCombination( options, &error ) )
+	{
+		std::fprintf( stderr, "ffhost render: %s (ffhost render --help)\n", parsed.ok ? error.c_str() : parsed.error.c_str() );
+		return ParseOutcome::kWrong;
+	}
+	return ParseOutcome::kRender;
+}
+} // namespace ffhost
