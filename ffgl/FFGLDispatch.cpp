@@ -1,5 +1,6 @@
 #include "ffgl/FFGLDispatch.h"
 
+#include "ffgl/FFGLMixed.h"
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
 #include "platform/Platform.h"
@@ -17,35 +18,6 @@ namespace
 // the first query (or code 34) to code 2. The host makes one call at a time.
 CFFGLPlugin* g_prototype = nullptr;
 PFNLog g_logCallback = nullptr;
-
-FFMixed Answer( FFUInt32 value )
-{
-	FFMixed result;
-	result.PointerValue = nullptr; // all eight bytes clean before the low half is written
-	result.UIntValue = value;
-	return result;
-}
-
-FFMixed AnswerPointer( const void* pointer )
-{
-	FFMixed result;
-	result.PointerValue = const_cast< void* >( pointer );
-	return result;
-}
-
-FFMixed AnswerFloat( float value )
-{
-	FFUInt32 bits = 0;
-	std::memcpy( &bits, &value, sizeof( bits ) );
-	return Answer( bits );
-}
-
-float FloatFromBits( FFUInt32 bits )
-{
-	float value = 0.0f;
-	std::memcpy( &value, &bits, sizeof( value ) );
-	return value;
-}
 
 CFFGLPlugin* CreateObject()
 {
@@ -75,31 +47,26 @@ CFFGLPlugin* TableOwner( FFInstanceID instanceID )
 	return instanceID ? static_cast< CFFGLPlugin* >( instanceID ) : Prototype();
 }
 
-bool IsTextType( FFUInt32 type )
-{
-	return type == FF_TYPE_TEXT || type == FF_TYPE_FILE;
-}
-
 // Codes 50 and 51: copy a text into the host's buffer, never past maxToWrite, always
 // terminated inside it.
 FFMixed CopyToHostBuffer( const StringBufferStruct& buffer, const std::string& text )
 {
 	if( !buffer.address || buffer.maxToWrite == 0 )
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	std::snprintf( buffer.address, buffer.maxToWrite, "%s", text.c_str() );
-	return Answer( FF_SUCCESS );
+	return MixedFromUInt( FF_SUCCESS );
 }
 
 FFMixed InstantiateGL( const FFGLViewportStruct* viewport )
 {
 	if( !viewport || !GetRegisteredPluginInfo() )
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	CFFGLPlugin* prototype = Prototype();
 	if( !prototype )
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	CFFGLPlugin* instance = CreateObject();
 	if( !instance )
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 
 	for( unsigned int index = 0; index < prototype->GetNumParams(); ++index )
 	{
@@ -109,23 +76,23 @@ FFMixed InstantiateGL( const FFGLViewportStruct* viewport )
 		if( copied == FF_FAIL )
 		{
 			delete instance;
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		}
 	}
 
 	if( !platform::LoadGLEntryPoints() )
 	{
 		delete instance;
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	}
 
 	if( instance->InitGL( viewport ) != FF_SUCCESS )
 	{
 		instance->DeInitGL();
 		delete instance;
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	}
-	return AnswerPointer( instance );
+	return MixedFromPointer( instance );
 }
 
 FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID )
@@ -136,78 +103,78 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 	case FF_GET_INFO:
 	{
 		CFFGLPluginInfo* info = GetRegisteredPluginInfo();
-		return AnswerPointer( info ? info->GetPluginInfo() : nullptr );
+		return MixedFromPointer( info ? info->GetPluginInfo() : nullptr );
 	}
 	case FF_GET_EXTENDED_INFO:
 	{
 		CFFGLPluginInfo* info = GetRegisteredPluginInfo();
-		return AnswerPointer( info ? info->GetPluginExtendedInfo() : nullptr );
+		return MixedFromPointer( info ? info->GetPluginExtendedInfo() : nullptr );
 	}
 	case FF_INITIALISE_V2:
-		return Answer( Prototype() ? FF_SUCCESS : FF_FAIL );
+		return MixedFromUInt( Prototype() ? FF_SUCCESS : FF_FAIL );
 	case FF_DEINITIALISE:
 		delete g_prototype;
 		g_prototype = nullptr;
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 
 	case FF_GET_NUM_PARAMETERS:
 	{
 		CFFGLPlugin* prototype = Prototype();
-		return Answer( prototype ? prototype->GetNumParams() : FF_FAIL );
+		return MixedFromUInt( prototype ? prototype->GetNumParams() : FF_FAIL );
 	}
 	case FF_GET_PARAMETER_NAME:
 	{
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( input.UIntValue ) : nullptr;
-		return AnswerPointer( info ? info->name.c_str() : nullptr );
+		return MixedFromPointer( info ? info->name.c_str() : nullptr );
 	}
 	case FF_GET_PARAMETER_DEFAULT:
 	{
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( input.UIntValue ) : nullptr;
 		if( !info )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		if( IsTextType( info->type ) )
-			return AnswerPointer( info->defaultText.c_str() );
-		return AnswerFloat( info->defaultValue );
+			return MixedFromPointer( info->defaultText.c_str() );
+		return MixedFromFloat( info->defaultValue );
 	}
 	case FF_GET_PARAMETER_TYPE:
 	{
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( input.UIntValue ) : nullptr;
-		return Answer( info ? info->type : FF_FAIL );
+		return MixedFromUInt( info ? info->type : FF_FAIL );
 	}
 	case FF_GET_PARAMETER_USAGE:
 	{
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( input.UIntValue ) : nullptr;
-		return Answer( info ? info->usage : FF_FAIL );
+		return MixedFromUInt( info ? info->usage : FF_FAIL );
 	}
 	case FF_GET_RANGE:
 	{
 		auto* request = static_cast< GetRangeStruct* >( input.PointerValue );
 		if( !request )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( request->parameterNumber ) : nullptr;
 		request->range = info ? info->range : RangeStruct{ 0.0f, 1.0f };
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	}
 	case FF_GET_PARAM_GROUP:
 	{
 		auto* request = static_cast< GetStringStruct* >( input.PointerValue );
 		if( !request )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		CFFGLPlugin* prototype = Prototype();
 		const auto* info = prototype ? prototype->FindParamInfo( request->parameterNumber ) : nullptr;
 		if( !info )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		return CopyToHostBuffer( request->buffer, info->group );
 	}
 	case FF_GET_PLUGIN_CAPS:
 	{
 		CFFGLPlugin* prototype = Prototype();
-		return Answer( prototype ? prototype->GetCapability( input.UIntValue ) : FF_UNSUPPORTED );
+		return MixedFromUInt( prototype ? prototype->GetCapability( input.UIntValue ) : FF_UNSUPPORTED );
 	}
 
 	case FF_GET_NUM_PARAMETER_ELEMENTS:
@@ -215,8 +182,8 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 		CFFGLPlugin* owner = TableOwner( instanceID );
 		const auto* info = owner ? owner->FindParamInfo( input.UIntValue ) : nullptr;
 		if( !info )
-			return Answer( FF_FAIL );
-		return Answer( info->type == FF_TYPE_OPTION ? static_cast< FFUInt32 >( info->elements.size() ) : 1u );
+			return MixedFromUInt( FF_FAIL );
+		return MixedFromUInt( info->type == FF_TYPE_OPTION ? static_cast< FFUInt32 >( info->elements.size() ) : 1u );
 	}
 	case FF_GET_PARAMETER_ELEMENT_NAME:
 	{
@@ -224,8 +191,8 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 		CFFGLPlugin* owner = request ? TableOwner( instanceID ) : nullptr;
 		const auto* info = owner ? owner->FindParamInfo( request->ParameterNumber ) : nullptr;
 		if( !info || request->ElementNumber >= info->elements.size() )
-			return AnswerPointer( nullptr );
-		return AnswerPointer( info->elements[ request->ElementNumber ].name.c_str() );
+			return MixedFromPointer( nullptr );
+		return MixedFromPointer( info->elements[ request->ElementNumber ].name.c_str() );
 	}
 	case FF_GET_PARAMETER_ELEMENT_VALUE:
 	{
@@ -233,20 +200,20 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 		CFFGLPlugin* owner = request ? TableOwner( instanceID ) : nullptr;
 		const auto* info = owner ? owner->FindParamInfo( request->ParameterNumber ) : nullptr;
 		if( !info || request->ElementNumber >= info->elements.size() )
-			return Answer( FF_FAIL );
-		return AnswerFloat( info->elements[ request->ElementNumber ].value );
+			return MixedFromUInt( FF_FAIL );
+		return MixedFromFloat( info->elements[ request->ElementNumber ].value );
 	}
 	case FF_GET_PRAMETER_VISIBILITY:
 	{
 		CFFGLPlugin* owner = TableOwner( instanceID );
 		const auto* info = owner ? owner->FindParamInfo( input.UIntValue ) : nullptr;
 		if( !info )
-			return Answer( FF_FAIL );
-		return Answer( info->visible ? FF_TRUE : FF_FALSE );
+			return MixedFromUInt( FF_FAIL );
+		return MixedFromUInt( info->visible ? FF_TRUE : FF_FALSE );
 	}
 
 	case FF_GET_PLUGIN_SHORT_NAME:
-		return AnswerPointer( nullptr );
+		return MixedFromPointer( nullptr );
 	case FF_GET_THUMBNAIL:
 	{
 		auto* request = static_cast< GetThumbnailStruct* >( input.PointerValue );
@@ -255,20 +222,20 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 			request->width = 0;
 			request->height = 0;
 		}
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	}
 	case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS:
-		return Answer( 0 );
+		return MixedFromUInt( 0 );
 	case FF_GET_FILE_PARAMETER_EXTENSION:
-		return AnswerPointer( nullptr );
+		return MixedFromPointer( nullptr );
 	case FF_GET_NUM_ELEMENT_SEPARATORS:
-		return Answer( 0 );
+		return MixedFromUInt( 0 );
 	case FF_GET_SEPARATOR_ELEMENT_INDEX:
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	case FF_ENABLE_PLUGIN_CAP:
 		// Top-left texture orientation, the only capability a host can ask to enable, is
 		// not supported.
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 
 	case FF_INSTANTIATE_GL:
 		return InstantiateGL( static_cast< const FFGLViewportStruct* >( input.PointerValue ) );
@@ -278,47 +245,47 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 
 	// Everything below needs an instance.
 	if( !instance )
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 
 	switch( code )
 	{
 	case FF_GET_PARAMETER_DISPLAY:
 	{
 		char* text = instance->GetParameterDisplay( input.UIntValue );
-		return text ? AnswerPointer( text ) : Answer( FF_FAIL );
+		return text ? MixedFromPointer( text ) : MixedFromUInt( FF_FAIL );
 	}
 	case FF_SET_PARAMETER:
 	{
 		auto* request = static_cast< const SetParameterStruct* >( input.PointerValue );
 		if( !request )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		const auto* info = instance->FindParamInfo( request->ParameterNumber );
 		if( !info )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		if( IsTextType( info->type ) )
-			return Answer( instance->SetTextParameter( request->ParameterNumber, static_cast< const char* >( request->NewParameterValue.PointerValue ) ) );
-		return Answer( instance->SetFloatParameter( request->ParameterNumber, FloatFromBits( request->NewParameterValue.UIntValue ) ) );
+			return MixedFromUInt( instance->SetTextParameter( request->ParameterNumber, static_cast< const char* >( request->NewParameterValue.PointerValue ) ) );
+		return MixedFromUInt( instance->SetFloatParameter( request->ParameterNumber, BitsToFloat( request->NewParameterValue.UIntValue ) ) );
 	}
 	case FF_GET_PARAMETER:
 	{
 		const auto* info = instance->FindParamInfo( input.UIntValue );
 		if( info && IsTextType( info->type ) )
-			return AnswerPointer( instance->GetTextParameter( input.UIntValue ) );
-		return AnswerFloat( instance->GetFloatParameter( input.UIntValue ) );
+			return MixedFromPointer( instance->GetTextParameter( input.UIntValue ) );
+		return MixedFromFloat( instance->GetFloatParameter( input.UIntValue ) );
 	}
 	case FF_GET_INPUT_STATUS:
-		return Answer( instance->GetInputStatus( input.UIntValue ) );
+		return MixedFromUInt( instance->GetInputStatus( input.UIntValue ) );
 	case FF_PROCESS_OPENGL:
 	{
 		auto* frame = static_cast< ProcessOpenGLStruct* >( input.PointerValue );
 		if( !frame )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		if( !instance->IsConnected() )
 		{
 			instance->Connect();
 			instance->SetConnected( true );
 		}
-		return Answer( instance->ProcessOpenGL( frame ) );
+		return MixedFromUInt( instance->ProcessOpenGL( frame ) );
 	}
 	case FF_DEINSTANTIATE_GL:
 		if( instance->IsConnected() )
@@ -328,70 +295,70 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 		}
 		instance->DeInitGL();
 		delete instance;
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	case FF_SET_TIME:
 	{
 		auto* seconds = static_cast< const double* >( input.PointerValue );
 		if( !seconds )
-			return Answer( FF_FAIL );
-		return Answer( instance->SetTime( *seconds ) );
+			return MixedFromUInt( FF_FAIL );
+		return MixedFromUInt( instance->SetTime( *seconds ) );
 	}
 	case FF_CONNECT:
 		instance->Connect();
 		instance->SetConnected( true );
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	case FF_DISCONNECT:
 		instance->Disconnect();
 		instance->SetConnected( false );
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	case FF_RESIZE:
-		return Answer( instance->Resize( static_cast< const FFGLViewportStruct* >( input.PointerValue ) ) );
+		return MixedFromUInt( instance->Resize( static_cast< const FFGLViewportStruct* >( input.PointerValue ) ) );
 	case FF_SET_PARAMETER_ELEMENT_VALUE:
 	{
 		auto* request = static_cast< const SetParameterElementValueStruct* >( input.PointerValue );
 		if( !request )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		auto* info = instance->FindParamInfo( request->ParameterNumber );
 		if( !info || request->ElementNumber >= info->elements.size() )
-			return Answer( FF_FAIL );
-		info->elements[ request->ElementNumber ].value = FloatFromBits( request->NewParameterValue.UIntValue );
-		return Answer( FF_SUCCESS );
+			return MixedFromUInt( FF_FAIL );
+		info->elements[ request->ElementNumber ].value = BitsToFloat( request->NewParameterValue.UIntValue );
+		return MixedFromUInt( FF_SUCCESS );
 	}
 	case FF_SET_BEATINFO:
 	{
 		auto* beat = static_cast< const SetBeatinfoStruct* >( input.PointerValue );
 		if( !beat )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		instance->SetBeatInfo( beat->bpm, beat->barPhase );
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	}
 	case FF_SET_HOSTINFO:
 	{
 		auto* hostInfo = static_cast< const SetHostinfoStruct* >( input.PointerValue );
 		if( !hostInfo )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		instance->SetHostInfo( hostInfo->name, hostInfo->version );
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	}
 	case FF_SET_SAMPLERATE:
 		instance->SetSampleRate( input.UIntValue );
-		return Answer( FF_SUCCESS );
+		return MixedFromUInt( FF_SUCCESS );
 	case FF_GET_PARAMETER_EVENTS:
 		instance->OnParamEventsQuery();
-		return Answer( instance->GetParamEvents( static_cast< GetParamEventsStruct* >( input.PointerValue ) ) );
+		return MixedFromUInt( instance->GetParamEvents( static_cast< GetParamEventsStruct* >( input.PointerValue ) ) );
 	case FF_GET_PARAM_DISPLAY_NAME:
 	{
 		auto* request = static_cast< GetStringStruct* >( input.PointerValue );
 		if( !request )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		const auto* info = instance->FindParamInfo( request->parameterNumber );
 		if( !info )
-			return Answer( FF_FAIL );
+			return MixedFromUInt( FF_FAIL );
 		return CopyToHostBuffer( request->buffer, info->displayName );
 	}
 	default:
 		// Unknown and retired codes (old hosts rely on code 1 failing).
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	}
 }
 } // namespace
@@ -406,7 +373,7 @@ FFMixed Dispatch( FFUInt32 functionCode, FFMixed inputValue, FFInstanceID instan
 	}
 	catch( ... )
 	{
-		return Answer( FF_FAIL );
+		return MixedFromUInt( FF_FAIL );
 	}
 }
 

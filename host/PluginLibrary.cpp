@@ -55,7 +55,7 @@ void CloseLibrary( void* handle )
 
 const char* PointerAnswer( FFMixed answer )
 {
-	if( IsFail( answer ) )
+	if( ffgl::IsFail( answer ) )
 		return nullptr;
 	return static_cast< const char* >( answer.PointerValue );
 }
@@ -65,41 +65,6 @@ FFResult ResultAnswer( FFMixed answer )
 	return answer.UIntValue;
 }
 } // namespace
-
-FFUInt32 FloatBits( float value )
-{
-	FFUInt32 bits;
-	std::memcpy( &bits, &value, sizeof( bits ) );
-	return bits;
-}
-
-float BitsToFloat( FFUInt32 bits )
-{
-	float value;
-	std::memcpy( &value, &bits, sizeof( value ) );
-	return value;
-}
-
-FFMixed MixedFromUInt( FFUInt32 value )
-{
-	// The plugin may read the whole union: the high half must be zero, not stack garbage.
-	FFMixed mixed;
-	mixed.PointerValue = nullptr;
-	mixed.UIntValue = value;
-	return mixed;
-}
-
-FFMixed MixedFromPointer( const void* pointer )
-{
-	FFMixed mixed;
-	mixed.PointerValue = const_cast< void* >( pointer );
-	return mixed;
-}
-
-bool IsFail( FFMixed answer )
-{
-	return reinterpret_cast< uintptr_t >( answer.PointerValue ) == FF_FAIL;
-}
 
 PluginLibrary::~PluginLibrary()
 {
@@ -159,18 +124,18 @@ void PluginLibrary::Unload()
 FFMixed PluginLibrary::Call( FFUInt32 code, FFMixed input, FFInstanceID instance ) const
 {
 	if( !main_ )
-		return MixedFromUInt( FF_FAIL );
+		return ffgl::MixedFromUInt( FF_FAIL );
 	return main_( code, input, instance );
 }
 
 FFMixed PluginLibrary::CallUInt( FFUInt32 code, FFUInt32 value, FFInstanceID instance ) const
 {
-	return Call( code, MixedFromUInt( value ), instance );
+	return Call( code, ffgl::MixedFromUInt( value ), instance );
 }
 
 FFMixed PluginLibrary::CallPointer( FFUInt32 code, const void* pointer, FFInstanceID instance ) const
 {
-	return Call( code, MixedFromPointer( pointer ), instance );
+	return Call( code, ffgl::MixedFromPointer( pointer ), instance );
 }
 
 bool PluginLibrary::SetLogCallback( PFNLog callback ) const
@@ -289,7 +254,7 @@ FFResult PluginLibrary::GetParameterDisplayName( FFInstanceID instance, FFUInt32
 FFInstanceID PluginLibrary::InstantiateGL( const FFGLViewportStruct& viewport ) const
 {
 	FFMixed answer = CallPointer( FF_INSTANTIATE_GL, &viewport );
-	if( IsFail( answer ) )
+	if( ffgl::IsFail( answer ) )
 		return nullptr;
 	return answer.PointerValue;
 }
@@ -308,7 +273,7 @@ FFResult PluginLibrary::SetFloatParameter( FFInstanceID instance, FFUInt32 index
 {
 	SetParameterStruct request = {};
 	request.ParameterNumber = index;
-	request.NewParameterValue = MixedFromUInt( FloatBits( value ) );
+	request.NewParameterValue = ffgl::MixedFromUInt( ffgl::FloatBits( value ) );
 	return ResultAnswer( CallPointer( FF_SET_PARAMETER, &request, instance ) );
 }
 
@@ -319,7 +284,7 @@ FFMixed PluginLibrary::GetParameter( FFInstanceID instance, FFUInt32 index ) con
 
 float PluginLibrary::GetFloatParameter( FFInstanceID instance, FFUInt32 index ) const
 {
-	return BitsToFloat( GetParameter( instance, index ).UIntValue );
+	return ffgl::BitsToFloat( GetParameter( instance, index ).UIntValue );
 }
 
 FFUInt32 PluginLibrary::GetInputStatus( FFInstanceID instance, FFUInt32 input ) const

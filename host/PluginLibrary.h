@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ffgl/FFGL.h"
+#include "ffgl/FFGLMixed.h"
 
 #include <string>
 
@@ -12,14 +13,6 @@ namespace host
 {
 class InputTexture;
 class OutputTarget;
-
-// Float parameter values travel as the raw bits of a 32-bit float in UIntValue.
-FFUInt32 FloatBits( float value );
-float BitsToFloat( FFUInt32 bits );
-FFMixed MixedFromUInt( FFUInt32 value );
-FFMixed MixedFromPointer( const void* pointer );
-// True for the answer FF_FAIL in the low half and nothing in the high half.
-bool IsFail( FFMixed answer );
 
 class PluginLibrary
 {

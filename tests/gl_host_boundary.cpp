@@ -16,8 +16,8 @@
 
 namespace
 {
-using host::BitsToFloat;
-using host::FloatBits;
+using ffgl::BitsToFloat;
+using ffgl::FloatBits;
 using support::HostRecords;
 
 const FFUInt32 kParameterCount = 22;
@@ -65,11 +65,11 @@ void CheckCodeCases( const host::PluginLibrary& plugin, FFInstanceID instance, c
 	for( const CodeCase& c : cases )
 	{
 		SCOPED_TRACE( std::string( c.what ) + " (code " + std::to_string( c.code ) + ")" );
-		FFMixed input = host::MixedFromUInt( c.a );
+		FFMixed input = ffgl::MixedFromUInt( c.a );
 		if( c.input == Input::Null )
-			input = host::MixedFromPointer( nullptr );
+			input = ffgl::MixedFromPointer( nullptr );
 		else if( c.input == Input::Record )
-			input = host::MixedFromPointer( records.Fill( c.code, c.a, c.b ) );
+			input = ffgl::MixedFromPointer( records.Fill( c.code, c.a, c.b ) );
 		const FFMixed answer = plugin.Call( c.code, input, instance );
 		switch( c.answer )
 		{
@@ -108,7 +108,7 @@ TEST_F( HostBoundaryTest, LibraryCodesAnswerAsListed )
 		{ "name of index 0xFFFFFFFF", FF_GET_PARAMETER_NAME, Input::UInt, 0xFFFFFFFFu, 0, Answer::NullPointer, 0 },
 		{ "default past the end", FF_GET_PARAMETER_DEFAULT, Input::UInt, kParameterCount, 0, Answer::Fail, 0 },
 		{ "display text without an instance is FF_FAIL, not null", FF_GET_PARAMETER_DISPLAY, Input::UInt, kCellIndex, 0, Answer::Fail, 0 },
-		{ "set without an instance", FF_SET_PARAMETER, Input::Record, kCellIndex, FloatBits( 20.0f ), Answer::Fail, 0 },
+		{ "set without an instance", FF_SET_PARAMETER, Input::Record, kCellIndex, ffgl::FloatBits( 20.0f ), Answer::Fail, 0 },
 		{ "get without an instance", FF_GET_PARAMETER, Input::UInt, kCellIndex, 0, Answer::Fail, 0 },
 		{ "extended information record", FF_GET_EXTENDED_INFO, Input::UInt, 0, 0, Answer::Pointer, 0 },
 		{ "type of an option", FF_GET_PARAMETER_TYPE, Input::UInt, kPaletteIndex, 0, Answer::Value, FF_TYPE_OPTION },
@@ -134,10 +134,10 @@ TEST_F( HostBoundaryTest, LibraryCodesAnswerAsListed )
 		{ "element name past the options", FF_GET_PARAMETER_ELEMENT_NAME, Input::Record, kPaletteIndex, 4, Answer::NullPointer, 0 },
 		{ "element name past the parameters", FF_GET_PARAMETER_ELEMENT_NAME, Input::Record, kParameterCount, 0, Answer::NullPointer, 0 },
 		{ "element name with a null record", FF_GET_PARAMETER_ELEMENT_NAME, Input::Null, 0, 0, Answer::NullPointer, 0 },
-		{ "element value", FF_GET_PARAMETER_ELEMENT_VALUE, Input::Record, kPaletteIndex, 3, Answer::Value, FloatBits( 3.0f ) },
+		{ "element value", FF_GET_PARAMETER_ELEMENT_VALUE, Input::Record, kPaletteIndex, 3, Answer::Value, ffgl::FloatBits( 3.0f ) },
 		{ "element value past the options", FF_GET_PARAMETER_ELEMENT_VALUE, Input::Record, kPaletteIndex, 4, Answer::Fail, 0 },
 		{ "element value with a null record", FF_GET_PARAMETER_ELEMENT_VALUE, Input::Null, 0, 0, Answer::Fail, 0 },
-		{ "set element value without an instance", FF_SET_PARAMETER_ELEMENT_VALUE, Input::Record, kPaletteIndex, FloatBits( 1.0f ), Answer::Fail, 0 },
+		{ "set element value without an instance", FF_SET_PARAMETER_ELEMENT_VALUE, Input::Record, kPaletteIndex, ffgl::FloatBits( 1.0f ), Answer::Fail, 0 },
 		{ "beat without an instance", FF_SET_BEATINFO, Input::Record, 0, 0, Answer::Fail, 0 },
 		{ "host information without an instance", FF_SET_HOSTINFO, Input::Record, 0, 0, Answer::Fail, 0 },
 		{ "sample rate without an instance", FF_SET_SAMPLERATE, Input::UInt, 48000, 0, Answer::Fail, 0 },
@@ -336,7 +336,7 @@ void CheckParameterTable( const host::PluginLibrary& plugin, FFInstanceID instan
 		EXPECT_STREQ( name, e.name );
 		EXPECT_EQ( plugin.GetParameterType( index ), e.type );
 		// Declared defaults come back exactly, also outside 0..1 (Cell 12, Angle 60).
-		EXPECT_EQ( Whole( plugin.GetParameterDefault( index ) ), uint64_t( FloatBits( e.defaultValue ) ) );
+		EXPECT_EQ( Whole( plugin.GetParameterDefault( index ) ), uint64_t( ffgl::FloatBits( e.defaultValue ) ) );
 		EXPECT_EQ( plugin.GetParameterUsage( index ), FF_USAGE_STANDARD );
 		char group[ 16 ];
 		std::memset( group, 0x7E, sizeof( group ) );
@@ -359,7 +359,7 @@ void CheckParameterTable( const host::PluginLibrary& plugin, FFInstanceID instan
 			const char* option = plugin.GetParameterElementName( index, element, instance );
 			ASSERT_NE( option, nullptr ) << "option " << element;
 			EXPECT_STREQ( option, e.options[ element ] );
-			EXPECT_EQ( Whole( plugin.GetParameterElementValue( index, element, instance ) ), uint64_t( FloatBits( float( element ) ) ) )
+			EXPECT_EQ( Whole( plugin.GetParameterElementValue( index, element, instance ) ), uint64_t( ffgl::FloatBits( float( element ) ) ) )
 				<< "option " << element;
 		}
 	}
@@ -382,7 +382,7 @@ TEST_F( HostInstanceTest, InstanceListsTheParametersWithDisplayNamesAndDefaults 
 		char displayName[ 64 ] = {};
 		EXPECT_EQ( Plugin().GetParameterDisplayName( instance, index, displayName, sizeof( displayName ) ), FF_SUCCESS );
 		EXPECT_STREQ( displayName, expected[ index ].displayName );
-		EXPECT_EQ( Whole( Plugin().GetParameter( instance, index ) ), uint64_t( FloatBits( expected[ index ].defaultValue ) ) );
+		EXPECT_EQ( Whole( Plugin().GetParameter( instance, index ) ), uint64_t( ffgl::FloatBits( expected[ index ].defaultValue ) ) );
 	}
 }
 
@@ -396,9 +396,9 @@ TEST_F( HostInstanceTest, InstanceCodesAnswerAsListed )
 	const std::vector< CodeCase > cases = {
 		{ "display text", FF_GET_PARAMETER_DISPLAY, Input::UInt, kCellIndex, 0, Answer::Pointer, 0 },
 		{ "display text past the end", FF_GET_PARAMETER_DISPLAY, Input::UInt, kParameterCount, 0, Answer::Fail, 0 },
-		{ "set past the end", FF_SET_PARAMETER, Input::Record, kParameterCount, FloatBits( 1.0f ), Answer::Fail, 0 },
+		{ "set past the end", FF_SET_PARAMETER, Input::Record, kParameterCount, ffgl::FloatBits( 1.0f ), Answer::Fail, 0 },
 		{ "set with a null record", FF_SET_PARAMETER, Input::Null, 0, 0, Answer::Fail, 0 },
-		{ "get past the end reads 0.0", FF_GET_PARAMETER, Input::UInt, kParameterCount, 0, Answer::Value, FloatBits( 0.0f ) },
+		{ "get past the end reads 0.0", FF_GET_PARAMETER, Input::UInt, kParameterCount, 0, Answer::Value, ffgl::FloatBits( 0.0f ) },
 		{ "input 0 is in use", FF_GET_INPUT_STATUS, Input::UInt, 0, 0, Answer::Value, FF_INPUT_INUSE },
 		{ "input 1 does not exist", FF_GET_INPUT_STATUS, Input::UInt, 1, 0, Answer::Fail, 0 },
 		{ "process with a null frame", FF_PROCESS_OPENGL, Input::Null, 0, 0, Answer::Fail, 0 },
@@ -409,7 +409,7 @@ TEST_F( HostInstanceTest, InstanceCodesAnswerAsListed )
 		{ "resize with a null viewport", FF_RESIZE, Input::Null, 0, 0, Answer::Fail, 0 },
 		{ "resize", FF_RESIZE, Input::Record, 0, 0, Answer::Value, FF_SUCCESS },
 		{ "elements of Scope", FF_GET_NUM_PARAMETER_ELEMENTS, Input::UInt, kScopeIndex, 0, Answer::Value, 2 },
-		{ "set element value of no element", FF_SET_PARAMETER_ELEMENT_VALUE, Input::Record, kParameterCount, FloatBits( 1.0f ), Answer::Fail, 0 },
+		{ "set element value of no element", FF_SET_PARAMETER_ELEMENT_VALUE, Input::Record, kParameterCount, ffgl::FloatBits( 1.0f ), Answer::Fail, 0 },
 		{ "beat with a null record", FF_SET_BEATINFO, Input::Null, 0, 0, Answer::Fail, 0 },
 		{ "beat", FF_SET_BEATINFO, Input::Record, 0, 0, Answer::Value, FF_SUCCESS },
 		{ "host information with a null record", FF_SET_HOSTINFO, Input::Null, 0, 0, Answer::Fail, 0 },
@@ -427,7 +427,7 @@ TEST_F( HostInstanceTest, InstanceCodesAnswerAsListed )
 	// None of the failed requests changed a value.
 	const std::vector< ExpectedParameter >& expected = ExpectedParameters();
 	for( FFUInt32 index = 0; index < expected.size(); ++index )
-		EXPECT_EQ( Whole( Plugin().GetParameter( instance, index ) ), uint64_t( FloatBits( expected[ index ].defaultValue ) ) ) << expected[ index ].name;
+		EXPECT_EQ( Whole( Plugin().GetParameter( instance, index ) ), uint64_t( ffgl::FloatBits( expected[ index ].defaultValue ) ) ) << expected[ index ].name;
 }
 
 TEST_F( HostInstanceTest, PendingEventsAreNone )
@@ -487,11 +487,11 @@ TEST_F( HostInstanceTest, ValuesTravelUnclampedAndOptionsFallBackToZero )
 		EXPECT_EQ( Plugin().SetFloatParameter( instance, c.index, c.sent ), FF_SUCCESS );
 		const FFMixed answer = Plugin().GetParameter( instance, c.index );
 		EXPECT_EQ( Whole( answer ) >> 32, 0u );
-		const float readBack = BitsToFloat( answer.UIntValue );
+		const float readBack = ffgl::BitsToFloat( answer.UIntValue );
 		if( std::isnan( c.readBack ) )
 			EXPECT_TRUE( std::isnan( readBack ) ) << readBack;
 		else
-			EXPECT_EQ( FloatBits( readBack ), FloatBits( c.readBack ) ) << readBack;
+			EXPECT_EQ( ffgl::FloatBits( readBack ), ffgl::FloatBits( c.readBack ) ) << readBack;
 		if( c.display )
 		{
 			const char* display = Plugin().GetParameterDisplay( instance, c.index );
@@ -515,7 +515,7 @@ TEST_F( HostInstanceTest, InstancesHoldTheirOwnValues )
 	EXPECT_EQ( Plugin().GetFloatParameter( first, kScopeIndex ), 1.0f );
 	EXPECT_EQ( Plugin().GetFloatParameter( second, kScopeIndex ), 0.0f );
 	// The prototype never takes a value.
-	EXPECT_EQ( Whole( Plugin().GetParameterDefault( kCellIndex ) ), uint64_t( FloatBits( 12.0f ) ) );
+	EXPECT_EQ( Whole( Plugin().GetParameterDefault( kCellIndex ) ), uint64_t( ffgl::FloatBits( 12.0f ) ) );
 
 	// A third instance made after the others changed theirs starts from the defaults.
 	EXPECT_EQ( Deinstantiate( first ), FF_SUCCESS );

@@ -136,7 +136,7 @@ int RunEveryCode( Progress& progress )
 	for( FFUInt32 code : { 100u, 255u, 256u, 1000u, 0xFFFFu, 0x10000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu } )
 		codes.push_back( code );
 	const FFUInt32 numbers[] = { 0u, 1u, 5u, 21u, 22u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu };
-	const FFUInt32 elementsOrValues[] = { 0u, 3u, host::FloatBits( 2.5f ), 0xFFFFFFFFu };
+	const FFUInt32 elementsOrValues[] = { 0u, 3u, ffgl::FloatBits( 2.5f ), 0xFFFFFFFFu };
 
 	support::HostRecords records;
 	for( FFInstanceID target : { FFInstanceID( nullptr ), instance } )
@@ -152,17 +152,17 @@ int RunEveryCode( Progress& progress )
 				output.Bind();
 				plugin.Call( code, value, target );
 			};
-			call( host::MixedFromPointer( nullptr ), "null input" );
+			call( ffgl::MixedFromPointer( nullptr ), "null input" );
 			if( !support::TakesPointer( code ) )
 			{
 				for( FFUInt32 number : numbers )
 				{
 					char text[ 32 ];
 					std::snprintf( text, sizeof( text ), "input %u", number );
-					call( host::MixedFromUInt( number ), text );
+					call( ffgl::MixedFromUInt( number ), text );
 				}
 				// An unknown code must not read its input at all.
-				call( host::MixedFromPointer( records.Fill( 0xFFFFFFFFu ) ), "scratch buffer" );
+				call( ffgl::MixedFromPointer( records.Fill( 0xFFFFFFFFu ) ), "scratch buffer" );
 				continue;
 			}
 			if( code == FF_PROCESS_OPENGL )
@@ -171,14 +171,14 @@ int RunEveryCode( Progress& progress )
 				FFGLTextureStruct texture = input.Description();
 				FFGLTextureStruct* textures[ 1 ] = { &texture };
 				ProcessOpenGLStruct frame = { 1, textures, output.Framebuffer() };
-				call( host::MixedFromPointer( &frame ), "frame with input" );
+				call( ffgl::MixedFromPointer( &frame ), "frame with input" );
 				frame = { 0, nullptr, output.Framebuffer() };
-				call( host::MixedFromPointer( &frame ), "frame without input" );
+				call( ffgl::MixedFromPointer( &frame ), "frame without input" );
 				continue;
 			}
 			if( !ReadsRecordNumbers( code ) )
 			{
-				call( host::MixedFromPointer( records.Fill( code ) ), "record" );
+				call( ffgl::MixedFromPointer( records.Fill( code ) ), "record" );
 				continue;
 			}
 			for( FFUInt32 a : numbers )
@@ -187,7 +187,7 @@ int RunEveryCode( Progress& progress )
 				{
 					char text[ 48 ];
 					std::snprintf( text, sizeof( text ), "record (%u, %u)", a, b );
-					call( host::MixedFromPointer( records.Fill( code, a, b ) ), text );
+					call( ffgl::MixedFromPointer( records.Fill( code, a, b ) ), text );
 				}
 			}
 		}

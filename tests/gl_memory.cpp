@@ -154,7 +154,7 @@ TEST_F( MemoryPlugin, ListsTwentyThreeParametersWithStudio3DAfterTheMotionContro
 		ASSERT_NE( name, nullptr ) << index;
 		EXPECT_EQ( std::string( name, strnlen( name, 16 ) ), names[ index ] ) << index;
 	}
-	EXPECT_EQ( host::BitsToFloat( Plugin().GetParameterDefault( kStudio3D ).UIntValue ), 0.0f );
+	EXPECT_EQ( ffgl::BitsToFloat( Plugin().GetParameterDefault( kStudio3D ).UIntValue ), 0.0f );
 	RangeStruct range = {};
 	ASSERT_EQ( Plugin().GetParameterRange( kStudio3D, &range, instance_ ), FF_SUCCESS );
 	EXPECT_EQ( range.min, 0.0f );

@@ -279,7 +279,7 @@ TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 				expectValidFrame( instance, 100.0 + double( frame ) / 60.0, assignment );
 			}
 			for( FFUInt32 index = 0; index < support::kParameterCount; ++index )
-				ASSERT_EQ( Plugin().SetFloatParameter( instance, index, host::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
+				ASSERT_EQ( Plugin().SetFloatParameter( instance, index, ffgl::BitsToFloat( Plugin().GetParameterDefault( index ).UIntValue ) ),
 					FF_SUCCESS );
 			expectValidFrame( instance, 100.0 + double( count ) / 60.0, "every parameter back at its default" );
 			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );

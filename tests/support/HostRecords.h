@@ -54,7 +54,7 @@ public:
 		case FF_SET_PARAMETER:
 			set = {};
 			set.ParameterNumber = a;
-			set.NewParameterValue = host::MixedFromUInt( b );
+			set.NewParameterValue = ffgl::MixedFromUInt( b );
 			return &set;
 		case FF_PROCESS_OPENGL:
 			// No input texture and the default framebuffer: a minimal but complete frame.
@@ -77,7 +77,7 @@ public:
 			setElement = {};
 			setElement.ParameterNumber = a;
 			setElement.ElementNumber = 0;
-			setElement.NewParameterValue = host::MixedFromUInt( b );
+			setElement.NewParameterValue = ffgl::MixedFromUInt( b );
 			return &setElement;
 		case FF_SET_BEATINFO:
 			beat = { 128.0f, 0.25f };

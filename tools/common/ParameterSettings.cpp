@@ -27,7 +27,7 @@ std::string OptionText( const PluginLibrary& plugin, FFInstanceID instance, FFUI
 	for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
 	{
 		const char* name = plugin.GetParameterElementName( index, element, instance );
-		if( name && BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue ) == value )
+		if( name && ffgl::BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue ) == value )
 			return FieldText( name, 256 );
 	}
 	return "";
@@ -95,7 +95,7 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 			if( !name )
 				continue;
 			const std::string option = FieldText( name, 256 );
-			const float optionValue = BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue );
+			const float optionValue = ffgl::BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue );
 			if( SameName( option, text ) )
 			{
 				*value = optionValue;

@@ -52,11 +52,6 @@ const char* PluginTypeName( FFUInt32 type )
 	}
 }
 
-bool IsTextType( FFUInt32 type )
-{
-	return type == FF_TYPE_TEXT || type == FF_TYPE_FILE;
-}
-
 std::string NumberText( FFUInt32 answer )
 {
 	return answer == FF_FAIL ? std::string( "FF_FAIL" ) : std::to_string( answer );
@@ -174,11 +169,11 @@ void PrintParameters( const host::PluginLibrary& plugin, const ScratchInstance& 
 
 		const FFMixed defaultAnswer = plugin.GetParameterDefault( index );
 		char defaultText[ 64 ];
-		if( IsTextType( type ) )
+		if( ffgl::IsTextType( type ) )
 			std::snprintf( defaultText, sizeof( defaultText ), "%s",
-				Quoted( host::IsFail( defaultAnswer ) ? nullptr : static_cast< const char* >( defaultAnswer.PointerValue ) ).c_str() );
+				Quoted( ffgl::IsFail( defaultAnswer ) ? nullptr : static_cast< const char* >( defaultAnswer.PointerValue ) ).c_str() );
 		else
-			std::snprintf( defaultText, sizeof( defaultText ), "%g", double( host::BitsToFloat( defaultAnswer.UIntValue ) ) );
+			std::snprintf( defaultText, sizeof( defaultText ), "%g", double( ffgl::BitsToFloat( defaultAnswer.UIntValue ) ) );
 
 		RangeStruct range = {};
 		char rangeText[ 64 ] = "-";
@@ -195,7 +190,7 @@ void PrintParameters( const host::PluginLibrary& plugin, const ScratchInstance& 
 			for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
 			{
 				const FFMixed value = plugin.GetParameterElementValue( index, element );
-				std::printf( "        option %g = %s\n", double( host::BitsToFloat( value.UIntValue ) ),
+				std::printf( "        option %g = %s\n", double( ffgl::BitsToFloat( value.UIntValue ) ),
 					Quoted( plugin.GetParameterElementName( index, element ) ).c_str() );
 			}
 		}
