@@ -27,6 +27,11 @@ public:
 	void* NativeHandle() const { return context_; }
 
 private:
+	// The end of Create on both platforms: current, entry points loaded, or destroyed.
+	bool MakeCurrentAndLoad( const char* makeCurrentCall, std::string* error );
+	// "<call> failed", with the platform's own error code where it keeps one.
+	static std::string PlatformFailure( const char* call );
+
 	void* display_ = nullptr;
 	void* context_ = nullptr;
 	void* window_ = nullptr; // Windows: the hidden window; Linux: unused

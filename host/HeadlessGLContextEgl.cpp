@@ -1,5 +1,4 @@
 #include "host/HeadlessGLContext.h"
-#include "host/HostGLEntryPoints.h"
 
 #include <GL/glew.h>
 #include <EGL/egl.h>
@@ -7,9 +6,9 @@
 
 namespace host
 {
-HeadlessGLContext::~HeadlessGLContext()
+std::string HeadlessGLContext::PlatformFailure( const char* call )
 {
-	Destroy();
+	return std::string( call ) + " failed";
 }
 
 bool HeadlessGLContext::Create( std::string* error, int major, int minor )
@@ -50,19 +49,7 @@ bool HeadlessGLContext::Create( std::string* error, int major, int minor )
 	}
 	display_ = display;
 	context_ = context;
-	if( !MakeCurrent() )
-	{
-		if( error )
-			*error = "eglMakeCurrent failed";
-		Destroy();
-		return false;
-	}
-	if( !LoadHostGLEntryPoints( error ) )
-	{
-		Destroy();
-		return false;
-	}
-	return true;
+	return MakeCurrentAndLoad( "eglMakeCurrent", error );
 }
 
 bool HeadlessGLContext::MakeCurrent()

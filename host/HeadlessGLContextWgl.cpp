@@ -2,7 +2,6 @@
 // obtain a device context with an OpenGL pixel format; the host draws into framebuffer
 // objects as on Linux and never shows it.
 #include "host/HeadlessGLContext.h"
-#include "host/HostGLEntryPoints.h"
 
 #include <GL/glew.h>
 #include <GL/wglew.h>
@@ -35,9 +34,9 @@ std::string WithLastError( const char* what )
 
 } // namespace
 
-HeadlessGLContext::~HeadlessGLContext()
+std::string HeadlessGLContext::PlatformFailure( const char* call )
 {
-	Destroy();
+	return WithLastError( ( std::string( call ) + " failed" ).c_str() );
 }
 
 bool HeadlessGLContext::Create( std::string* error, int major, int minor )
@@ -127,19 +126,7 @@ bool HeadlessGLContext::Create( std::string* error, int major, int minor )
 		return false;
 	}
 	context_ = context;
-	if( !MakeCurrent() )
-	{
-		if( error )
-			*error = WithLastError( "wglMakeCurrent failed" );
-		Destroy();
-		return false;
-	}
-	if( !LoadHostGLEntryPoints( error ) )
-	{
-		Destroy();
-		return false;
-	}
-	return true;
+	return MakeCurrentAndLoad( "wglMakeCurrent", error );
 }
 
 bool HeadlessGLContext::MakeCurrent()
