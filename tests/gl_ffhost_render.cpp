@@ -226,6 +226,13 @@ TEST_F( FfhostRenderTest, StillImageAndSequenceRenderTheirFramesWithTheEffectAnd
 		EXPECT_EQ( picture.width, 48 ) << frame;
 		EXPECT_EQ( picture.height, 27 ) << frame;
 	}
+
+	// Numbered from 4, the last first number a sequence may start at.
+	for( int number = 4; number <= 5; ++number )
+		WritePicture( "late_" + std::to_string( number ) + ".png", kWidth, kHeight, number * 20 );
+	const Result late = Render( { "--input", Path( "late_%d.png" ), "--size", "48x27", "--out", Path( "late" ) } );
+	ASSERT_EQ( late.code, 0 ) << late.output;
+	EXPECT_EQ( Contents( Path( "late" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png" } ) );
 }
 
 TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
@@ -245,6 +252,15 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 	// A folder that exists already keeps only what it held.
 	fs::create_directory( Path( "existing" ) );
 	WritePicture( "existing/frame_000.png", 8, 8 );
+	// A picture taller than any texture: refused from its header, before it is decoded.
+	WritePicture( "tall.png", 1, 20000 );
+	// A preset that is there but cannot be read (a folder: as root no file mode stops a
+	// read), and one whose text is wrong.
+	fs::create_directory( Path( "folder.txt" ) );
+	std::FILE* wrong = std::fopen( Path( "wrong.txt" ).c_str(), "wb" );
+	ASSERT_NE( wrong, nullptr );
+	std::fputs( "# a look\nCell 20\n", wrong );
+	std::fclose( wrong );
 	const std::set< std::string > fixtures = Contents( scratch_ );
 	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
 
@@ -257,6 +273,9 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "existing" ) }, 1, "mixed_2.png is 16x18" },
 		{ { "--input", Path( "still.png" ), "--sweep", "Palette=Red,Purple", "--sheet", Path( "new/sheet.png" ) }, 2, "\"Purple\"" },
 		{ { "--input", Path( "still.png" ), "--preset", Path( "missing.txt" ), "--out", Path( "new.mp4" ) }, 1, "cannot open the preset" },
+		{ { "--input", Path( "still.png" ), "--preset", Path( "folder.txt" ), "--out", Path( "new/frames" ) }, 1, "cannot read the preset" },
+		{ { "--input", Path( "still.png" ), "--preset", Path( "wrong.txt" ), "--out", Path( "new/frames" ) }, 2, "wrong.txt line 2" },
+		{ { "--input", Path( "tall.png" ), "--out", Path( "new/frames" ) }, 1, "is 1x20000, beyond the largest side" },
 		{ { "--input", Path( "still.png" ), "--param", "Palette=Purple", "--out", Path( "new.mp4" ) }, 2, "\"Purple\"" },
 		{ { "--input", Path( "garbage.mp4" ), "--out", Path( "new.gif" ) }, 1, ffmpeg ? "cannot read" : "needs the ffmpeg program" },
 	};
@@ -339,12 +358,17 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 	host::ChildProcess encode;
 	std::string error;
 	ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-framerate", "25", "-i", "file:" + Path( "shot_%d.png" ), "-c:v", "libx264",
-								   "-pix_fmt", "yuv420p", "file:" + Path( "clip.mp4" ) },
+								   "-pix_fmt", "yuv420p", "file:" + Path( "clip:1.mp4" ) },
 		host::ChildProcess::Pipe::kNone, &error ) )
 		<< error;
 	ASSERT_EQ( encode.Wait(), 0 );
 
-	const Result result = Render( { "--input", Path( "clip.mp4" ), "--param", "Mask_Source=Luma", "--out", Path( "clip_fx.mp4" ) } );
+	// Named relative to the folder it is in, with a colon in the name, as a user may: read as
+	// a file, not as the protocol "clip:" of ffmpeg.
+	const fs::path before = fs::current_path();
+	fs::current_path( scratch_ );
+	const Result result = Render( { "--input", "clip:1.mp4", "--param", "Mask_Source=Luma", "--out", Path( "clip_fx.mp4" ) } );
+	fs::current_path( before );
 	ASSERT_EQ( result.code, 0 ) << result.output;
 	EXPECT_NE( result.output.find( "5 frames 64x36 at 25 frames a second" ), std::string::npos ) << result.output;
 

@@ -1,8 +1,15 @@
 // The frame-number field of an image sequence's name, read by hand: the name is the user's
 // text and is never handed to printf as a format.
+#include "host/PngWriter.h"
 #include "tools/common/Footage.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -41,5 +48,35 @@ TEST( SequencePattern, ReadsOneNumberFieldAndRefusesTheRest )
 	}
 	EXPECT_TRUE( host::SequencePattern::IsPattern( "a_%03d.png" ) );
 	EXPECT_FALSE( host::SequencePattern::IsPattern( "100%%.png" ) );
+}
+
+// A sequence may start at any number from 0 to 4; its length counts on from there.
+TEST( SequencePattern, FirstNumberFromZeroToFour )
+{
+	char folder[] = "/tmp/sequence-test-XXXXXX";
+	ASSERT_NE( mkdtemp( folder ), nullptr );
+	const std::vector< uint8_t > pixel = { 10, 20, 30, 255 };
+	struct FirstCase
+	{
+		int first;
+		bool opens;
+	};
+	for( const FirstCase c : { FirstCase{ 0, true }, FirstCase{ 4, true }, FirstCase{ 5, false } } )
+	{
+		const std::string pattern = std::string( folder ) + "/from" + std::to_string( c.first ) + "_%d.png";
+		host::SequencePattern names;
+		std::string error;
+		ASSERT_TRUE( host::SequencePattern::Parse( pattern, &names, &error ) ) << error;
+		for( int number = c.first; number < c.first + 3; ++number )
+			ASSERT_TRUE( host::WritePng( names.Name( number ), 1, 1, pixel.data() ) );
+		host::Footage footage;
+		EXPECT_EQ( footage.Open( pattern, &error ), c.opens ) << pattern << ": " << error;
+		if( c.opens )
+			EXPECT_EQ( footage.Length(), 3 ) << pattern;
+		else
+			EXPECT_NE( error.find( "no file for the sequence" ), std::string::npos ) << error;
+	}
+	std::error_code ignored;
+	std::filesystem::remove_all( folder, ignored );
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace host
@@ -158,13 +159,20 @@ bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std
 	return true;
 }
 
-bool ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error )
+PresetRead ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error )
 {
+	// A folder opens as a stream that reads as empty: it would pass for a preset of no lines.
+	std::error_code ignored;
+	if( std::filesystem::is_directory( path, ignored ) )
+	{
+		*error = "cannot read the preset " + path + ": it is a folder";
+		return PresetRead::kUnreadable;
+	}
 	std::ifstream file( path );
 	if( !file )
 	{
 		*error = "cannot open the preset " + path;
-		return false;
+		return PresetRead::kUnreadable;
 	}
 	std::string line;
 	int number = 0;
@@ -178,16 +186,16 @@ bool ReadPreset( const std::string& path, std::vector< std::string >* settings, 
 		if( equals == std::string::npos || Trimmed( text.substr( 0, equals ) ).empty() || Trimmed( text.substr( equals + 1 ) ).empty() )
 		{
 			*error = path + " line " + std::to_string( number ) + ": wants Name = value, got \"" + text + "\"";
-			return false;
+			return PresetRead::kMalformed;
 		}
 		settings->push_back( Trimmed( text.substr( 0, equals ) ) + "=" + Trimmed( text.substr( equals + 1 ) ) );
 	}
 	if( file.bad() )
 	{
 		*error = "cannot read the preset " + path;
-		return false;
+		return PresetRead::kUnreadable;
 	}
-	return true;
+	return PresetRead::kRead;
 }
 
 bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error )

@@ -27,9 +27,16 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 // result (code 7), e.g. "Palette = Cyan".
 bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error );
 
+enum class PresetRead
+{
+	kRead,
+	kUnreadable, // missing, a folder, or a read that failed: the file's fault
+	kMalformed,  // a line that is not "Name = value": the user's text, with its line in *error
+};
+
 // A preset file: "Name = value" lines, "#" starts a comment, blank lines are skipped. Each
-// line becomes a "Name=value" setting. Answers false with the file and line in *error.
-bool ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error );
+// line becomes a "Name=value" setting. Answers why not with the file in *error.
+PresetRead ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error );
 // Every parameter's current value on `instance` as such a file (option parameters by
 // their text), written under a temporary name and put in place when complete.
 bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error );

@@ -188,8 +188,12 @@ private:
 bool Renderer::Prepare()
 {
 	std::string error;
-	if( !options_.preset.empty() && !host::ReadPreset( options_.preset, &presetSettings_, &error ) )
-		return Fail( std::filesystem::exists( options_.preset ) ? kExitUsage : kExitFailed, error );
+	if( !options_.preset.empty() )
+	{
+		const host::PresetRead read = host::ReadPreset( options_.preset, &presetSettings_, &error );
+		if( read != host::PresetRead::kRead )
+			return Fail( read == host::PresetRead::kMalformed ? kExitUsage : kExitFailed, error );
+	}
 	if( !source_.Open( &error ) )
 		return Fail( kExitFailed, error );
 
