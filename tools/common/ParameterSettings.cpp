@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace host
@@ -161,13 +160,6 @@ bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std
 
 PresetRead ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error )
 {
-	// A folder opens as a stream that reads as empty: it would pass for a preset of no lines.
-	std::error_code ignored;
-	if( std::filesystem::is_directory( path, ignored ) )
-	{
-		*error = "cannot read the preset " + path + ": it is a folder";
-		return PresetRead::kUnreadable;
-	}
 	std::ifstream file( path );
 	if( !file )
 	{

@@ -30,7 +30,7 @@ bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std
 enum class PresetRead
 {
 	kRead,
-	kUnreadable, // missing, a folder, or a read that failed: the file's fault
+	kUnreadable, // missing, or a read that failed (a folder): the file's fault
 	kMalformed,  // a line that is not "Name = value": the user's text, with its line in *error
 };
 
