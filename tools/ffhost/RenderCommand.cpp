@@ -9,7 +9,6 @@
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "host/PluginLibrary.h"
-#include "tools/common/CommandLine.h"
 #include "tools/common/ContactSheet.h"
 #include "tools/common/Footage.h"
 #include "tools/common/FrameOutput.h"
