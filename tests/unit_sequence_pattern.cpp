@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,8 +53,10 @@ TEST( SequencePattern, ReadsOneNumberFieldAndRefusesTheRest )
 // A sequence may start at any number from 0 to 4; its length counts on from there.
 TEST( SequencePattern, FirstNumberFromZeroToFour )
 {
-	char folder[] = "/tmp/sequence-test-XXXXXX";
-	ASSERT_NE( mkdtemp( folder ), nullptr );
+	// A folder of its own (no mkdtemp on Windows): the clock makes the name unique enough.
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+		( "sequence-test-" + std::to_string( std::chrono::steady_clock::now().time_since_epoch().count() ) );
+	ASSERT_TRUE( std::filesystem::create_directories( folder ) );
 	const std::vector< uint8_t > pixel = { 10, 20, 30, 255 };
 	struct FirstCase
 	{
@@ -63,7 +65,7 @@ TEST( SequencePattern, FirstNumberFromZeroToFour )
 	};
 	for( const FirstCase c : { FirstCase{ 0, true }, FirstCase{ 4, true }, FirstCase{ 5, false } } )
 	{
-		const std::string pattern = std::string( folder ) + "/from" + std::to_string( c.first ) + "_%d.png";
+		const std::string pattern = ( folder / ( "from" + std::to_string( c.first ) + "_%d.png" ) ).string();
 		host::SequencePattern names;
 		std::string error;
 		ASSERT_TRUE( host::SequencePattern::Parse( pattern, &names, &error ) ) << error;
