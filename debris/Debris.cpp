@@ -2,6 +2,7 @@
 
 #include "GlslSources.h"
 #include "debris/DebrisMaterials.h"
+#include "ffgl/FFGLHostState.h"
 #include "pass/HostValue.h"
 #include "pass/PassDraw.h"
 
@@ -62,64 +63,40 @@ enum class Quads
 // Instances of a quads draw: three for each piece, in the pieces' order.
 const int kQuadInstances = 3 * Debris::kPieces;
 
-// The layers' blending, saved and set for the sprite and shadow draws, restored after them:
-// the host's blending state is its own. For the sprites, layers 0 and 1 take premultiplied
-// "over" (a later piece over an earlier one), 2 and 3 add their glow; the shadows' target
-// (layer 2 alone) keeps the largest shadow.
-class ScopedLayerBlending
+// The layers' blending for the sprite and shadow draws, turned off again after them: every
+// other pass draws without it. (The host's own blending is given back by the kit around the
+// whole call.) For the sprites, layers 0 and 1 take premultiplied "over" (a later piece over
+// an earlier one), 2 and 3 add their glow; the shadows' target (layer 2 alone) keeps the
+// largest shadow.
+void SetLayerBlending( Quads quads )
 {
-public:
-	explicit ScopedLayerBlending( Quads quads )
+	for( GLuint i = 0; i < Debris::kLayers; ++i )
+		glEnablei( GL_BLEND, i );
+	if( quads == Quads::kShadows )
 	{
-		for( GLuint i = 0; i < Debris::kLayers; ++i )
-		{
-			enabled_[ i ] = glIsEnabledi( GL_BLEND, i );
-			glGetIntegeri_v( GL_BLEND_SRC_RGB, i, &saved_[ i ][ 0 ] );
-			glGetIntegeri_v( GL_BLEND_DST_RGB, i, &saved_[ i ][ 1 ] );
-			glGetIntegeri_v( GL_BLEND_SRC_ALPHA, i, &saved_[ i ][ 2 ] );
-			glGetIntegeri_v( GL_BLEND_DST_ALPHA, i, &saved_[ i ][ 3 ] );
-			glGetIntegeri_v( GL_BLEND_EQUATION_RGB, i, &saved_[ i ][ 4 ] );
-			glGetIntegeri_v( GL_BLEND_EQUATION_ALPHA, i, &saved_[ i ][ 5 ] );
-			glEnablei( GL_BLEND, i );
-		}
-		if( quads == Quads::kShadows )
-		{
-			// The shadow in the alpha beside the glow behind, whose colour it leaves as it is
-			// (it writes none, and a glow is never negative), or in the layer's only channel.
-			glBlendEquationi( 0, GL_MAX );
-			glBlendFunci( 0, GL_ONE, GL_ONE );
-			return;
-		}
-		for( GLuint i = 0; i < 2; ++i )
-		{
-			glBlendEquationi( i, GL_FUNC_ADD );
-			glBlendFunci( i, GL_ONE, GL_ONE_MINUS_SRC_ALPHA );
-		}
-		glBlendEquationSeparatei( 2, GL_FUNC_ADD, GL_MAX );
-		glBlendFunci( 2, GL_ONE, GL_ONE );
-		glBlendEquationi( 3, GL_FUNC_ADD );
-		glBlendFunci( 3, GL_ONE, GL_ONE );
+		// The shadow in the alpha beside the glow behind, whose colour it leaves as it is
+		// (it writes none, and a glow is never negative), or in the layer's only channel.
+		glBlendEquationi( 0, GL_MAX );
+		glBlendFunci( 0, GL_ONE, GL_ONE );
+		return;
 	}
-	~ScopedLayerBlending()
+	for( GLuint i = 0; i < 2; ++i )
 	{
-		for( GLuint i = 0; i < Debris::kLayers; ++i )
-		{
-			glBlendFuncSeparatei( i, GLenum( saved_[ i ][ 0 ] ), GLenum( saved_[ i ][ 1 ] ), GLenum( saved_[ i ][ 2 ] ),
-			                      GLenum( saved_[ i ][ 3 ] ) );
-			glBlendEquationSeparatei( i, GLenum( saved_[ i ][ 4 ] ), GLenum( saved_[ i ][ 5 ] ) );
-			if( enabled_[ i ] )
-				glEnablei( GL_BLEND, i );
-			else
-				glDisablei( GL_BLEND, i );
-		}
+		glBlendEquationi( i, GL_FUNC_ADD );
+		glBlendFunci( i, GL_ONE, GL_ONE_MINUS_SRC_ALPHA );
 	}
-	ScopedLayerBlending( const ScopedLayerBlending& ) = delete;
-	ScopedLayerBlending& operator=( const ScopedLayerBlending& ) = delete;
+	glBlendEquationSeparatei( 2, GL_FUNC_ADD, GL_MAX );
+	glBlendFunci( 2, GL_ONE, GL_ONE );
+	glBlendEquationi( 3, GL_FUNC_ADD );
+	glBlendFunci( 3, GL_ONE, GL_ONE );
+}
 
-private:
-	GLboolean enabled_[ Debris::kLayers ] = {};
-	GLint saved_[ Debris::kLayers ][ 6 ] = {};
-};
+void EndLayerBlending()
+{
+	for( GLuint i = 0; i < Debris::kLayers; ++i )
+		glDisablei( GL_BLEND, i );
+}
+static_assert( Debris::kLayers <= ffglex::ScopedHostGLState::kDrawBuffers, "every layer's blending is one the kit gives back" );
 
 // The quads of `quads` drawn into `target` at `viewport`, with the layers' blending when
 // asked; the composite also draws the floor's band.
@@ -142,8 +119,9 @@ void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pa
 			                             quad.DrawInstanced( 1 );
 			                             return;
 		                             }
-		                             ScopedLayerBlending blending( quads );
+		                             SetLayerBlending( quads );
 		                             quad.DrawInstanced( kQuadInstances );
+		                             EndLayerBlending();
 	                             } );
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "ffgl/FFGLDispatch.h"
 
+#include "ffgl/FFGLHostState.h"
 #include "ffgl/FFGLMixed.h"
 #include "ffgl/FFGLPlugin.h"
 #include "ffgl/FFGLPluginInfo.h"
@@ -86,6 +87,7 @@ FFMixed InstantiateGL( const FFGLViewportStruct* viewport )
 		return MixedFromUInt( FF_FAIL );
 	}
 
+	ffglex::ScopedHostGLState hostState;
 	if( instance->InitGL( viewport ) != FF_SUCCESS )
 	{
 		instance->DeInitGL();
@@ -285,17 +287,21 @@ FFMixed DispatchUnguarded( FFUInt32 code, FFMixed input, FFInstanceID instanceID
 			instance->Connect();
 			instance->SetConnected( true );
 		}
+		ffglex::ScopedHostGLState hostState;
 		return MixedFromUInt( instance->ProcessOpenGL( frame ) );
 	}
 	case FF_DEINSTANTIATE_GL:
+	{
 		if( instance->IsConnected() )
 		{
 			instance->Disconnect();
 			instance->SetConnected( false );
 		}
+		ffglex::ScopedHostGLState hostState;
 		instance->DeInitGL();
 		delete instance;
 		return MixedFromUInt( FF_SUCCESS );
+	}
 	case FF_SET_TIME:
 	{
 		auto* seconds = static_cast< const double* >( input.PointerValue );
