@@ -1,6 +1,9 @@
 // The GL state a host relies on around plugin calls, captured so that a test can prove a
-// plugin hands it back untouched after codes 17, 18 and 19: bindings, viewport, the fixed
-// function switches a pass could leave on, and the textures on the first 16 units.
+// plugin hands it back untouched after codes 17, 18 and 19: bindings, viewport, the textures
+// and sampler objects on the first 16 units, and every fixed-function switch and value a
+// pass could draw with or leave changed (blending and colour masks on each draw buffer,
+// culling, scissor, depth, stencil, sample coverage, clip distances, pixel store ...).
+// One table names every field, reads it, and writes it; the snapshot holds its values.
 #pragma once
 
 #include <string>
@@ -11,41 +14,18 @@ namespace host
 struct GLStateSnapshot
 {
 	static constexpr int kTextureUnits = 16;
+	// GL 4.1's least number of draw buffers: a plugin's blending or colour mask on any of
+	// them would reach the host's next multi-target draw.
+	static constexpr int kDrawBuffers = 8;
 
-	int program = 0;
-	int activeTexture = 0; // GL_TEXTURE0 + unit
-	int textures2D[ kTextureUnits ] = {};
-	int drawFramebuffer = 0;
-	int readFramebuffer = 0;
-	int viewport[ 4 ] = {};
-	int vertexArray = 0;
-	int arrayBuffer = 0;
-	int elementArrayBuffer = 0;
-	int uniformBuffer = 0;
-	int drawIndirectBuffer = 0;
-	int pixelPackBuffer = 0;
-	int pixelUnpackBuffer = 0;
-	int transformFeedbackBuffer = 0;
-	bool blend = false;
-	int blendEquationRgb = 0;
-	int blendEquationAlpha = 0;
-	int blendSourceRgb = 0;
-	int blendDestinationRgb = 0;
-	int blendSourceAlpha = 0;
-	int blendDestinationAlpha = 0;
-	bool depthTest = false;
-	int depthFunction = 0;
-	bool depthMask = false;
-	bool cullFace = false;
-	int frontFace = 0;
-	bool colourMask[ 4 ] = {};
-	int polygonMode = 0;
+	// Every field's values in the table's order.
+	std::vector< double > values;
 
-	// Reads the current context's state. Leaves it as found (the texture walk restores
+	// Reads the current context's state. Leaves it as found (the walks over units restore
 	// the active unit).
 	static GLStateSnapshot Capture();
 	// The state a host expects after a plugin call (ffgl-abi: defaults everywhere), with
-	// the host's own framebuffer bound and its viewport set.
+	// the host's own framebuffer bound and its viewport and scissor box set.
 	static GLStateSnapshot HostDefaults( unsigned framebuffer, int x, int y, int width, int height );
 };
 

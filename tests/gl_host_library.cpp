@@ -175,7 +175,7 @@ TEST_F( HostLibraryTest, StateComparisonNamesWhatChanged )
 	glGenTextures( 1, &texture );
 	glActiveTexture( GL_TEXTURE15 );
 	glBindTexture( GL_TEXTURE_2D, texture );
-	glEnable( GL_BLEND );
+	glEnablei( GL_BLEND, 1 );
 	const host::GLStateSnapshot after = host::GLStateSnapshot::Capture();
 	GLint activeTexture = 0;
 	glGetIntegerv( GL_ACTIVE_TEXTURE, &activeTexture );
@@ -185,7 +185,7 @@ TEST_F( HostLibraryTest, StateComparisonNamesWhatChanged )
 	const std::vector< std::string > expected = {
 		"active texture unit: 0 -> 15",
 		"2D texture on unit 15: 0 -> " + std::to_string( texture ),
-		"blend: off -> on",
+		"blend, draw buffer 1: off -> on",
 	};
 	EXPECT_EQ( differences, expected );
 
