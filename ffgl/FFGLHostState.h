@@ -11,14 +11,14 @@ namespace ffglex
 // Saves the fixed-function state our passes depend on and the bindings they change, sets the
 // values every pass draws with, and gives the host back what it had on destruction.
 //
-// While it lives, every pass may rely on: blending off on the guarded draw buffers (factors
-// ONE, ZERO, equations FUNC_ADD), colour writes on, no culling, no scissor, depth and stencil
-// tests off, filled polygons, no sRGB conversion, no rasterizer discard, primitive restart,
-// logic op, clip distance, alpha-to-coverage or sample coverage, the sample mask all ones, no
-// sampler object on the guarded units, no pixel buffer bound and tightly described pixel
-// rows (alignment 4, no row length, skips or image height). A pass that changes one of these
-// (the debris layers blend) sets it back before the next pass draws; the host's own values
-// come back here only.
+// While it lives, every pass may rely on: blending off on the guarded draw buffers (a pass
+// that blends sets its own factors and equations), colour writes on, counter-clockwise front
+// faces and no culling, no scissor, depth and stencil tests off, filled polygons, no sRGB
+// conversion, no rasterizer discard, primitive restart, logic op, clip distance,
+// alpha-to-coverage or sample coverage, the sample mask all ones, no sampler object on the
+// guarded units, no pixel buffer bound and tightly described pixel rows (alignment 4, no
+// row length, skips or image height). A pass that changes one of these (the debris layers
+// blend) sets it back before the next pass draws; the host's own values come back here only.
 //
 // Nothing is allocated, and a state the host already has at our value costs its query only.
 class ScopedHostGLState

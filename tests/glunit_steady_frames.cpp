@@ -2,6 +2,7 @@
 // a live show runs for hours, and allocations on the render thread cause hitches.
 #include "MemoryTestEffect.h"
 #include "effect/VIVI_Dravik.h"
+#include "ffgl/FFGLDispatch.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "support/PluginFixture.h"
@@ -107,7 +108,11 @@ protected:
 				hostTime += 1.0 / 20.0;
 				effect.SetTime( hostTime );
 				output.Bind();
-				return effect.ProcessOpenGL( &frame );
+				// Through the kit's dispatch, as a host's code 17 comes: the guard around the
+				// host's GL state is part of every frame.
+				FFMixed code17;
+				code17.PointerValue = &frame;
+				return ffgl::Dispatch( FF_PROCESS_OPENGL, code17, static_cast< CFFGLPlugin* >( &effect ) ).UIntValue;
 			};
 			for( int i = 0; i < 10; ++i )
 				ASSERT_EQ( process(), FF_SUCCESS );
