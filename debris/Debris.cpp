@@ -96,6 +96,7 @@ void EndLayerBlending()
 	for( GLuint i = 0; i < Debris::kLayers; ++i )
 		glDisablei( GL_BLEND, i );
 }
+
 static_assert( Debris::kLayers <= ffglex::ScopedHostGLState::kDrawBuffers, "every layer's blending is one the kit gives back" );
 
 // The quads of `quads` drawn into `target` at `viewport`, with the layers' blending when

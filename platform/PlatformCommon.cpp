@@ -19,7 +19,10 @@ bool RequiredEntryPointsPresent()
 	       glBindFramebuffer && glFramebufferTexture2D && glCheckFramebufferStatus && glGenVertexArrays &&
 	       glBindVertexArray && glGenBuffers && glBindBuffer && glBufferData && glVertexAttribPointer &&
 	       glEnableVertexAttribArray && glActiveTexture && glDeleteProgram && glIsProgram &&
-	       glDeleteFramebuffers && glGetProgramiv && glGetShaderiv;
+	       glDeleteFramebuffers && glGetProgramiv && glGetShaderiv &&
+	       // The kit's guard of the host's state: indexed blending and masks, samplers.
+	       glIsEnabledi && glEnablei && glDisablei && glGetIntegeri_v && glGetBooleani_v && glColorMaski &&
+	       glBlendFuncSeparatei && glBlendEquationSeparatei && glSampleMaski && glBindSampler;
 }
 } // namespace
 
