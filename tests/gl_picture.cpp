@@ -107,7 +107,7 @@ std::vector< PictureCase > PictureCases()
 	{
 		DravikParams p = At( 4.0f );
 		p.mix = 0.0f;
-		add( "Mix 0: the input, moved by the wave and lit by the band", p );
+		add( "Mix 0: the input as it is, neither waved nor lit", p );
 	}
 	{
 		DravikParams p = At( 4.0f );

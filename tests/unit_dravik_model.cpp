@@ -1,6 +1,6 @@
 // Sanity of the CPU model of the block-relief picture, before it is trusted as the
 // reference for the plugin's read-back: the board's geometry, the coverage threshold, the
-// pass-through at Mix 0 and the rule that the first block found in a row wins.
+// input given back at Mix 0 and the rule that the first block found in a row wins.
 #include "support/DravikModel.h"
 
 #include <gtest/gtest.h>
@@ -116,10 +116,10 @@ TEST( DravikModel, CellsBelowTenPercentCoverageRaiseNoBlock )
 	}
 }
 
-TEST( DravikModel, MixZeroIsTheInputPlusTheLightBand )
+TEST( DravikModel, MixZeroIsTheInputAsItIs )
 {
-	// A uniform input, so the wave moves nothing; the band crosses the picture's middle
-	// (x - 0.4 y = 0.3 at time 3.5) and adds 0.12 x coverage at its centre.
+	// The band crosses the picture's middle at time 3.5 and the wave is at its strongest
+	// there; at Mix 0 neither may show, nor the frame line (it belongs to the effect).
 	const int width = 160;
 	const int height = 90;
 	const Rgba input = { { 102.0f / 255.0f, 51.0f / 255.0f, 26.0f / 255.0f, 128.0f / 255.0f } };
@@ -127,26 +127,17 @@ TEST( DravikModel, MixZeroIsTheInputPlusTheLightBand )
 	DravikParams params;
 	params.mix = 0.0f;
 	params.time = 3.5f;
-	params.box = 1.0f; // the frame line belongs to the effect's side of the mix
+	params.box = 1.0f;
 	ModelImage image = model.Render( params );
-
-	float strongest = 0.0f;
 	for( int y = 0; y < height; ++y )
 	{
 		for( int x = 0; x < width; ++x )
 		{
-			const float u = ( static_cast< float >( x ) + 0.5f ) / width;
-			const float v = ( static_cast< float >( y ) + 0.5f ) / height;
-			const float w = ( u - 0.4f * v - 0.3f ) * 8.0f;
-			const float light = input[ 3 ] * 0.12f * std::exp( -w * w );
 			const Rgba c = image.At( x, y );
-			for( int channel = 0; channel < 3; ++channel )
-				ASSERT_NEAR( c[ channel ], std::min( input[ channel ] + light, input[ 3 ] ), 1e-5f ) << x << ", " << y;
-			ASSERT_NEAR( c[ 3 ], input[ 3 ], 1e-6f );
-			strongest = std::max( strongest, c[ 2 ] - input[ 2 ] );
+			for( int channel = 0; channel < 4; ++channel )
+				ASSERT_NEAR( c[ channel ], input[ channel ], 1e-6f ) << x << ", " << y;
 		}
 	}
-	EXPECT_NEAR( strongest, 0.12f * input[ 3 ], 0.002f );
 }
 
 TEST( DravikModel, SidewaysBoardKeepsTheFirstBlockFoundInARow )

@@ -25,11 +25,17 @@ vec4 finish( vec3 col, float alpha, vec2 uv )
 	// From Mix 1 up the effect alone, selected rather than blended: mix( orig, lit, 1.0 ) is
 	// not exactly lit on every driver, and the program built for Mix 1 (above) must draw
 	// the very same picture.
-	vec4 o = srcPM( uv );
+	// The input side of the blend is the picture where the pixel is, not where the wave and
+	// the body's lag moved the effect's reads: Mix 0 is the host's picture, and the blend
+	// stays continuous on the way there. At Mix 0 (or below, or NaN) the input is handed back
+	// as read, without the trip through straight colour, so it comes back to the bit.
+	vec4 o = srcPM( fxUV0 / maxUV );
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
 	bool effectAlone = Mix >= 1.0;
 	vec3 colour = effectAlone ? lit : mix( orig, lit, Mix );
 	float coverage = effectAlone ? clamp( alpha, 0.0, 1.0 ) : mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
+	if( !( Mix > 0.0 ) )
+		return o;
 #endif
 	return safePM( vec4( colour * coverage, coverage ) );
 }
@@ -306,13 +312,20 @@ void natureMain()
 void main()
 {
 	vec2 u0 = i_uv / maxUV;
+	// The wave and the band belong to the effect: Mix fades them with the rest of it, so
+	// that at Mix 0 nothing moves or lights the host's picture. A NaN Mix reads as 0.
+#ifdef FX_OFF_Mix
+	const float strength = 1.0;
+#else
+	float strength = Mix >= 1.0 ? 1.0 : ( Mix > 0.0 ? Mix : 0.0 );
+#endif
 	// The wave moves the coordinate every later read uses, by 0.003 picture heights.
-	i_uv.y += sin( u0.x * 12.0 - time * 1.6 ) * 0.003 * maxUV.y;
+	i_uv.y += sin( u0.x * 12.0 - time * 1.6 ) * 0.003 * maxUV.y * strength;
 	natureMain();
 	// A band of light along x - 0.4 y = const, crossing the picture once every 10 s; scaled
 	// by coverage so it never lights what the effect leaves transparent.
 	float band = ( u0.x - 0.4 * u0.y - fract( time * 0.1 ) * 2.0 + 0.4 ) * 8.0;
-	fragColor.rgb += fragColor.a * 0.12 * exp( -( band * band ) );
+	fragColor.rgb += fragColor.a * 0.12 * exp( -( band * band ) ) * strength;
 	// The band comes after finish's guard: guarded again, so that not even a driver whose
 	// clamp lets NaN through (a NaN hides in an 8-bit framebuffer, not in a half-float one)
 	// hands the host anything but a valid premultiplied colour.

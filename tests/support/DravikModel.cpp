@@ -213,8 +213,10 @@ Rgba DravikModel::Pixel( const DravikParams& params, int x, int y ) const
 		( static_cast< float >( y ) + 0.5f ) / resolutionY_ * maxV_ };
 
 	// Effect main: the wave moves the coordinate that everything after it reads.
+	// Mix fades the wave and the light band with the rest of the effect.
 	Vec2 u0 = { texCoord.x / maxU_, texCoord.y / maxV_ };
-	texCoord.y += std::sin( u0.x * 12.0f - params.time * 1.6f ) * 0.003f * maxV_;
+	const float strength = params.mix >= 1.0f ? 1.0f : ( params.mix > 0.0f ? params.mix : 0.0f );
+	texCoord.y += std::sin( u0.x * 12.0f - params.time * 1.6f ) * 0.003f * maxV_ * strength;
 
 	// natureMain
 	Vec2 uv = { texCoord.x / maxU_, texCoord.y / maxV_ };
@@ -292,8 +294,12 @@ Rgba DravikModel::Pixel( const DravikParams& params, int x, int y ) const
 	float frame = ( 1.0f - GuardedSmoothstep( 0.0f, 0.0025f, std::fabs( Max( e.x, e.y ) - 0.46f ) ) ) * params.box * 0.6f;
 	col = col + 0.8f * frame;
 
-	// finish( col, max( aa, frame ), uv ), with vol3D's amount at or below 0.001.
-	Rgba o = srcPM( uv );
+	// finish( col, max( aa, frame ), uv ), with vol3D's amount at or below 0.001: the input
+	// side of the blend read where the pixel is (before the wave), and at Mix 0 the input as
+	// read.
+	Rgba o = srcPM( u0 );
+	if( !( params.mix > 0.0f ) )
+		return o;
 	Vec3 orig = straight( o );
 	Vec3 colour = Mix( orig, Clamp( col, 0.0f, 1.0f ), params.mix );
 	float coverage = Mix( o[ 3 ], Clamp( Max( aa, frame ), 0.0f, 1.0f ), params.mix );
@@ -301,7 +307,7 @@ Rgba DravikModel::Pixel( const DravikParams& params, int x, int y ) const
 
 	// Light sweep, then the final clamp that keeps the colour premultiplied.
 	float band = ( u0.x - 0.4f * u0.y - Fract( params.time * 0.1f ) * 2.0f + 0.4f ) * 8.0f;
-	float light = frag[ 3 ] * 0.12f * std::exp( -( band * band ) );
+	float light = frag[ 3 ] * 0.12f * std::exp( -( band * band ) ) * strength;
 	for( int channel = 0; channel < 3; ++channel )
 		frag[ channel ] = Clamp( frag[ channel ] + light, 0.0f, frag[ 3 ] );
 	return frag;
