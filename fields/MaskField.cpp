@@ -36,8 +36,11 @@ void MaskField::UseBlurText( const char* text )
 float MaskField::MaskMode( float maskSource, float scope )
 {
 	if( !( scope >= 0.5f ) )
-		return 2.0f;
-	return pass::ClampedOr( maskSource, 0.0f, 2.0f, 0.0f );
+		return kModeFullFrame;
+	const float option = std::round( pass::ClampedOr( maskSource, 0.0f, 2.0f, 0.0f ) );
+	if( option >= 2.0f )
+		return kModeMotion;
+	return option >= 1.0f ? kModeLumaKey : kModeAlpha;
 }
 
 float MaskField::BlendFloor( float edgeSmooth, float previousDt )
@@ -79,9 +82,12 @@ void MaskField::Run( pass::FrameContext& frame )
 	const float texelY = 1.0f / static_cast< float >( size_.height );
 	const float maxU = pass::ClampedOr( frame.analysis.currentMaxUV[ 0 ], 0.0f, 1.0f, 1.0f );
 	const float maxV = pass::ClampedOr( frame.analysis.currentMaxUV[ 1 ], 0.0f, 1.0f, 1.0f );
-	const float mode = pass::ClampedOr( frame.maskMode, 0.0f, 2.0f, 0.0f );
+	const float mode = pass::ClampedOr( frame.maskMode, 0.0f, 3.0f, 0.0f );
 
-	pass::DrawPass( rawField_, maskProgram_, quad, { { "inputTexture", frame.analysis.currentInput, 0 } },
+	// In the other modes no subject is bound: the unit reads as black, never a target this
+	// frame draws into.
+	pass::DrawPass( rawField_, maskProgram_, quad,
+	                { { "inputTexture", frame.analysis.currentInput, 0 }, { "subjectTex", frame.analysis.motionSubject, 1 } },
 	                [&]( ffglex::FFGLShader& program )
 	                {
 		                program.Set( "maxUV", maxU, maxV );

@@ -1,4 +1,5 @@
-// The subject mask at field size: the mask pass (alpha, luma key or full frame), a separable
+// The subject mask at field size: the mask pass (alpha, luma key, full frame or the motion
+// subject a stage before made), a separable
 // blur into soft and wide channels, and the temporal smoothing into the mask field pair.
 #pragma once
 
@@ -21,8 +22,14 @@ public:
 	// the programs are built. `text` must outlive the object's GL life.
 	void UseBlurText( const char* text );
 
-	// The mask pass's mode: the mask source (0 alpha, 1 luma key), or 2 (full frame) when
-	// the scope is not "Person".
+	// The mask pass's modes.
+	static constexpr float kModeAlpha = 0.0f;
+	static constexpr float kModeLumaKey = 1.0f;
+	static constexpr float kModeFullFrame = 2.0f;
+	static constexpr float kModeMotion = 3.0f;
+	// The mask pass's mode: from the mask source (option 0 alpha, 1 luma key, 2 motion, an
+	// index between or beyond them rounded and kept within them), or full frame when the
+	// scope is not "Person".
 	static float MaskMode( float maskSource, float scope );
 	// The per-frame blend floor 1 - ( 0.9 * Edge_Smooth ) ^ ( 60 * dt ) of the temporal
 	// passes, for the physics step dt of the previous frame.

@@ -85,6 +85,7 @@ pass::FrameContext BeginFrame( const FrameInputs& start )
 	const double lastTime = frame.field == start.before.field ? start.before.hostTime : -1.0;
 	frame.timeStep = fields::PhysicsTimeStep( lastTime, start.hostTime );
 	frame.maskMode = fields::MaskField::MaskMode( start.settings.maskSource, start.settings.scope );
+	frame.motionSubject = frame.maskMode == fields::MaskField::kModeMotion;
 	frame.blendFloor = fields::MaskField::BlendFloor( start.settings.edgeSmooth, frame.previousTimeStep );
 	frame.lumaKey = pass::ClampedOr( start.settings.lumaKey, -1.0f, 2.0f, start.defaults.lumaKey );
 	frame.motionSens = pass::ClampedOr( start.settings.motionSens, 0.0f, 1.0f, start.defaults.motionSens );

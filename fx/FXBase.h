@@ -12,6 +12,7 @@
 #include "fields/InputStabiliser.h"
 #include "fields/MaskField.h"
 #include "fields/MotionField.h"
+#include "fields/MotionSubject.h"
 #include "fields/Reveal.h"
 #include "fx/EchoHistory.h"
 #include "fx/BeginFrame.h"
@@ -169,6 +170,7 @@ private:
 	// The stages, each owning its programs, targets and counters.
 	fields::InputStabiliser stabiliser_;
 	fields::Reveal reveal_;
+	fields::MotionSubject motionSubject_;
 	fields::MaskField mask_;
 	fields::MotionField motion_;
 	fields::BodyFlow flow_;
@@ -196,7 +198,8 @@ private:
 	StageRow stages_[ kMaxStages ] = {
 		{ &stabiliser_, fx::kSegmentStab, nullptr },
 		{ &reveal_, kNoSegment, nullptr },
-		{ &mask_, fx::kSegmentFields, nullptr },
+		{ &motionSubject_, fx::kSegmentFields, nullptr },
+		{ &mask_, kNoSegment, nullptr },
 		{ &motion_, kNoSegment, nullptr },
 		{ &flow_, kNoSegment, nullptr },
 		{ &physics_, kNoSegment, nullptr },

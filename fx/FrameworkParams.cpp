@@ -29,7 +29,8 @@ const char* const kMotionModes[] = { "No Motion", "Motion" };
 const char* const kMaterials[] = { "None",  "Auto",        "Fragment", "Solid", "Leaf Paper", "Water",
                                    "Viscous", "Gas Fire", "Light",    "Sparks", "Sand Dust", "Digital" };
 const char* const kScopes[] = { "Full Frame", "Person" };
-const char* const kMaskSources[] = { "Alpha (OrvAlpha)", "Luma Key" };
+// New options go at the end: a saved setting is an index.
+const char* const kMaskSources[] = { "Alpha (OrvAlpha)", "Luma Key", "Motion" };
 const char* const kRenderScales[] = { "Auto", "Full", "75%", "50%" };
 
 struct Row

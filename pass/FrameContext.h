@@ -88,6 +88,9 @@ struct AnalysisResults
 	// This frame's blurred raw mask at the field size before the smoothing over time: a the
 	// luma of the four input taps behind each texel. 0 unless the mask passes drew.
 	GLuint rawMaskField = 0;
+	// The "Motion" mask source's subject at field size (r held, g this frame's), 0 in a
+	// frame that does not take the subject from motion.
+	GLuint motionSubject = 0;
 	// 0 when the effect has no framework motion controls.
 	GLuint motionField = 0;
 	// rg the body's flow in uv per second, b how far to trust it, at field size.
@@ -144,10 +147,12 @@ struct FrameContext
 	float timeStep = 1.0f / 60.0f;
 
 	FrameSettings settings;
-	// Derived from the settings: the mask pass's mode (0 alpha, 1 luma key, 2 full frame)
-	// and the temporal passes' blend floor for this frame.
+	// Derived from the settings: the mask pass's mode (0 alpha, 1 luma key, 2 full frame,
+	// 3 motion) and the temporal passes' blend floor for this frame.
 	float maskMode = 0.0f;
 	float blendFloor = 1.0f;
+	// The mask pass takes the subject from motion (mode 3): the motion subject runs before it.
+	bool motionSubject = false;
 	// The key the mask pass compares luma with: Luma_Key within -1..2 (beyond, the key
 	// keeps everything or nothing already), NaN reading as the parameter's default.
 	float lumaKey = 0.0f;

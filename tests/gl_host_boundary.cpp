@@ -315,7 +315,7 @@ const std::vector< ExpectedParameter >& ExpectedParameters()
 		{ "Edge_Smooth", "Edge Smooth", FF_TYPE_STANDARD, 0.8f, 0.0f, 1.0f, {} },
 		{ "Inertia", "Inertia", FF_TYPE_STANDARD, 1.0f, 0.0f, 2.0f, {} },
 		{ "Scope", "Scope", FF_TYPE_OPTION, 1.0f, 0.0f, 1.0f, { "Full Frame", "Person" } },
-		{ "Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.0f, 0.0f, 1.0f, { "Alpha (OrvAlpha)", "Luma Key" } },
+		{ "Mask_Source", "Mask Source", FF_TYPE_OPTION, 0.0f, 0.0f, 1.0f, { "Alpha (OrvAlpha)", "Luma Key", "Motion" } },
 		{ "Luma_Key", "Luma Key", FF_TYPE_STANDARD, 0.12f, 0.0f, 1.0f, {} },
 		{ "Render_Scale", "Render Scale", FF_TYPE_OPTION, 0.0f, 0.0f, 1.0f, { "Auto", "Full", "75%", "50%" } },
 	};
@@ -463,6 +463,7 @@ TEST_F( HostInstanceTest, ValuesTravelUnclampedAndOptionsFallBackToZero )
 	};
 	const FFUInt32 kScope = kScopeIndex;
 	const FFUInt32 kRenderScale = 21;
+	const FFUInt32 kMaskSource = 19;
 	const SetCase cases[] = {
 		{ "range above its maximum", kCellIndex, 45.0f, 45.0f, "45.000000" },
 		{ "range below its minimum", kCellIndex, -7.0f, -7.0f, "-7.000000" },
@@ -478,6 +479,9 @@ TEST_F( HostInstanceTest, ValuesTravelUnclampedAndOptionsFallBackToZero )
 		{ "option at 1e30", kScope, 1e30f, 0.0f, nullptr },
 		{ "last option of four, fractional", kRenderScale, 3.9f, 3.9f, nullptr },
 		{ "first past four options", kRenderScale, 4.0f, 0.0f, nullptr },
+		{ "the mask source's third option, appended", kMaskSource, 2.0f, 2.0f, nullptr },
+		{ "past the mask source's three options", kMaskSource, 3.0f, 0.0f, nullptr },
+		{ "a negative mask source", kMaskSource, -2.0f, 0.0f, nullptr },
 	};
 	for( const SetCase& c : cases )
 	{

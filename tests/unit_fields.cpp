@@ -74,6 +74,8 @@ TEST( PhysicsTimeStep, ClampsTheHostClockDifference )
 
 TEST( MaskMode, FullFrameUnlessTheScopeIsPerson )
 {
+	// Modes: 0 alpha, 1 luma key, 2 full frame, 3 motion. A source index between options
+	// rounds as the library's maskAt rounds it; beyond them it is the nearest option.
 	struct Case
 	{
 		float maskSource;
@@ -81,9 +83,9 @@ TEST( MaskMode, FullFrameUnlessTheScopeIsPerson )
 		float mode;
 	};
 	const Case cases[] = {
-		{ 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 2.0f }, { 0.0f, 0.49f, 2.0f },
-		{ 1.0f, 0.5f, 1.0f }, { 1.0f, kNaN, 2.0f }, { kNaN, 1.0f, 0.0f }, { 7.0f, 1.0f, 2.0f },
-		{ -3.0f, 1.0f, 0.0f },
+		{ 0.0f, 1.0f, 0.0f }, { 1.0f, 1.0f, 1.0f }, { 2.0f, 1.0f, 3.0f }, { 1.0f, 0.0f, 2.0f }, { 2.0f, 0.0f, 2.0f },
+		{ 0.0f, 0.49f, 2.0f }, { 1.0f, 0.5f, 1.0f }, { 1.0f, kNaN, 2.0f }, { kNaN, 1.0f, 0.0f }, { 7.0f, 1.0f, 3.0f },
+		{ -3.0f, 1.0f, 0.0f }, { 0.49f, 1.0f, 0.0f }, { 1.5f, 1.0f, 3.0f }, { 1.49f, 1.0f, 1.0f },
 	};
 	for( const Case& c : cases )
 		EXPECT_EQ( fields::MaskField::MaskMode( c.maskSource, c.scope ), c.mode ) << c.maskSource << ", " << c.scope;

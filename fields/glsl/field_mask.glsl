@@ -8,7 +8,10 @@ out vec4 fragColor;
 uniform sampler2D inputTexture;
 uniform vec2 maxUV;
 uniform vec2 fieldTexel;
-uniform float maskMode; // 0 alpha, 1 luma key, 2 full frame
+uniform float maskMode; // 0 alpha, 1 luma key, 2 full frame, 3 motion
+// The motion subject at field size (r), made this frame before this pass; read at this
+// texel's centre, it is the texel itself.
+uniform sampler2D subjectTex;
 uniform float lumaKey;
 
 const vec3 kRec601 = vec3( 0.299, 0.587, 0.114 );
@@ -47,5 +50,7 @@ void main()
 	l += luma;
 	m += TapMask( fxReadPicture( inputTexture, clamp( uv + vec2( o.x, o.y ), 0.0, 1.0 ) * maxUV, maxUV ), mode, luma );
 	l += luma;
+	if( mode == 3 )
+		m = 4.0 * texture( subjectTex, uv ).r;
 	fragColor = vec4( m * 0.25, 0.0, 0.0, l * 0.25 );
 }

@@ -243,10 +243,13 @@ vec3 srcRGB( vec2 p )
 }
 
 // The subject at full resolution, chosen exactly as the mask pass chooses it for the field.
+// The subject from motion exists at field size only: there the field's own mask.
 float maskAt( vec2 p )
 {
 	if( Scope < 0.5 )
 		return 1.0;
+	if( int( Mask_Source + 0.5 ) >= 2 )
+		return texture( maskField, clamp( p, 0.0, 1.0 ) ).r;
 	vec4 s = srcPM( p );
 	if( int( Mask_Source + 0.5 ) == 1 )
 	{

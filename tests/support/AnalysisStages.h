@@ -1,7 +1,7 @@
 // The analysis stages in the frame's order, for GL tests that drive them without the
 // framework object: the programs the instantiation builds, the targets, and the two timing
 // segments of the frame ("stab": stabilisation and reveal at input resolution; "fields":
-// mask field, motion field, body flow and body physics at field size). And the fixture those
+// motion subject, mask field, motion field, body flow and body physics at field size). And the fixture those
 // tests share: one headless GL 4.1 core context for the suite, the full-target quad, the
 // programs built, and at the end of each test no GL error and no live object of ours.
 #pragma once
@@ -11,6 +11,7 @@
 #include "fields/InputStabiliser.h"
 #include "fields/MaskField.h"
 #include "fields/MotionField.h"
+#include "fields/MotionSubject.h"
 #include "fields/Reveal.h"
 #include "fx/BeginFrame.h"
 #include "host/InputTexture.h"
@@ -39,6 +40,7 @@ public:
 
 	const fx::FramePast& Past() const { return past_; }
 	const fields::InputStabiliser& Stabiliser() const { return stabiliser_; }
+	const fields::MotionSubject& Subject() const { return subject_; }
 	const fields::MaskField& Mask() const { return mask_; }
 	const fields::MotionField& Motion() const { return motion_; }
 	const fields::Reveal& RevealField() const { return reveal_; }
@@ -48,13 +50,14 @@ public:
 private:
 	fields::InputStabiliser stabiliser_;
 	fields::Reveal reveal_;
+	fields::MotionSubject subject_;
 	fields::MaskField mask_;
 	fields::MotionField motion_;
 	fields::BodyFlow flow_;
 	fields::BodyPhysics physics_;
 	fx::FramePast past_;
 	pass::Subsystem* const inputSteps_[ 2 ] = { &stabiliser_, &reveal_ };
-	pass::Subsystem* const fieldSteps_[ 4 ] = { &mask_, &motion_, &flow_, &physics_ };
+	pass::Subsystem* const fieldSteps_[ 5 ] = { &subject_, &mask_, &motion_, &flow_, &physics_ };
 };
 
 using Texels = std::vector< float >; // RGBA, rows bottom-up
