@@ -294,6 +294,37 @@ Colour StageColour( Vec2 p, float aspect )
 	return { base * 0.8f + 0.14f * spot, base * 0.55f + 0.11f * spot, base * 1.5f + 0.08f * spot };
 }
 
+// The opaque scene: courses of bricks 0.05 high and 0.14 long, every other course shifted
+// by half a brick, each brick its own shade with a grain of its own, in pale mortar; below
+// 0.1 a grey pavement with a coarser grain. Texture at every scale a block or a field texel
+// sees, and none of it ever changes.
+Colour WallColour( Vec2 p )
+{
+	const float grain = ValueNoise( p.x * 60.0f, p.y * 60.0f ) - 0.5f;
+	if( p.y < 0.1f )
+	{
+		const float coarse = ValueNoise( p.x * 14.0f + 31.0f, p.y * 14.0f ) - 0.5f;
+		const float value = 0.42f + 0.12f * coarse + 0.08f * grain;
+		return { value, value * 0.98f, value * 0.95f };
+	}
+	const float courseHeight = 0.05f;
+	const float brickLength = 0.14f;
+	const float row = std::floor( ( p.y - 0.1f ) / courseHeight );
+	const float along = p.x / brickLength + 0.5f * ( row - 2.0f * std::floor( row * 0.5f ) );
+	const float column = std::floor( along );
+	const float inCourse = ( p.y - 0.1f ) / courseHeight - row;
+	const float inBrick = along - column;
+	const float mortar = std::min( std::min( inCourse, 1.0f - inCourse ) * courseHeight, std::min( inBrick, 1.0f - inBrick ) * brickLength );
+	if( mortar < 0.004f )
+	{
+		const float value = 0.62f + 0.06f * grain;
+		return { value, value * 0.97f, value * 0.9f };
+	}
+	const float shade = Hash( static_cast< int >( column ), static_cast< int >( row ) );
+	const float value = 0.3f + 0.22f * shade + 0.1f * grain;
+	return { Clamp01( value * 1.45f ), Clamp01( value * 0.72f ), Clamp01( value * 0.5f ) };
+}
+
 // Straight colour of the dancer: hues running from the feet up through the body, a rippling
 // pattern a few cells across and a finer grain, brighter inside than at the rim. The pattern
 // is fixed to the body and travels with it, so the flow of the subject is the body's.
@@ -357,12 +388,13 @@ uint8_t ToByte( float value )
 }
 } // namespace
 
-void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
+void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed, DemoScene scene )
 {
-	RenderDemoAt( frameIndex / kDemoFrameRate, width, height, pixels, motion, speed );
+	RenderDemoAt( frameIndex / kDemoFrameRate, width, height, pixels, motion, speed, scene );
 }
 
-void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed )
+void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion, float speed,
+	DemoScene backdrop )
 {
 	if( width < 1 || height < 1 )
 	{
@@ -381,8 +413,10 @@ void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >
 		for( int x = 0; x < width; ++x )
 		{
 			const Vec2 p{ ( static_cast< float >( x ) + 0.5f ) * pixelSize, ( static_cast< float >( y ) + 0.5f ) * pixelSize };
-			const Colour stage = StageColour( p, aspect );
-			float out[ 4 ] = { stage.r * kStageAlpha, stage.g * kStageAlpha, stage.b * kStageAlpha, kStageAlpha };
+			const bool wall = backdrop == DemoScene::kWall;
+			const Colour stage = wall ? WallColour( p ) : StageColour( p, aspect );
+			const float stageAlpha = wall ? 1.0f : kStageAlpha;
+			float out[ 4 ] = { stage.r * stageAlpha, stage.g * stageAlpha, stage.b * stageAlpha, stageAlpha };
 
 			if( p.x >= scene.low.x && p.x <= scene.high.x && p.y >= scene.low.y && p.y <= scene.high.y )
 			{

@@ -33,6 +33,16 @@ enum class DemoMotion
 	kThrow,
 };
 
+// What the dancer is drawn over.
+enum class DemoScene
+{
+	// A dim, translucent stage: the dancer is the only opaque thing, as from a keyer.
+	kStage,
+	// An opaque brick wall and pavement, finely textured and still: footage as a camera
+	// gives it, no alpha to tell the dancer from the scene.
+	kWall,
+};
+
 // Frame `frameIndex` of the demo at width x height: premultiplied RGBA8, tightly packed,
 // rows bottom-up (origin bottom-left, as an FFGL input texture). At `speed` the frame shows
 // the scene at frameIndex x speed / kDemoFrameRate seconds (clamped to the range above). The
@@ -40,8 +50,8 @@ enum class DemoMotion
 // caller that keeps the vector across frames allocates once. Sizes below 1 give an empty
 // picture.
 void RenderDemoFrame( int frameIndex, int width, int height, std::vector< uint8_t >& pixels,
-	DemoMotion motion = DemoMotion::kGlide, float speed = 1.0f );
+	DemoMotion motion = DemoMotion::kGlide, float speed = 1.0f, DemoScene scene = DemoScene::kStage );
 // The same at any time: the scene `seconds` x speed into the dance (frame i is i / 30 s).
 void RenderDemoAt( double seconds, int width, int height, std::vector< uint8_t >& pixels, DemoMotion motion = DemoMotion::kGlide,
-	float speed = 1.0f );
+	float speed = 1.0f, DemoScene scene = DemoScene::kStage );
 } // namespace host

@@ -90,7 +90,7 @@ public:
 		if( IsDemo() )
 		{
 			// The dancer follows the host clock.
-			host::RenderDemoAt( options_.start + frame / framesPerSecond, width, height, pixels, options_.motion, options_.speed );
+			host::RenderDemoAt( options_.start + frame / framesPerSecond, width, height, pixels, options_.motion, options_.speed, options_.scene );
 			return true;
 		}
 		if( !footage_->Next( &picture_, error ) )
@@ -158,6 +158,7 @@ private:
 	bool OpenOutputs();
 	bool RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex );
 	bool Finish( FFInstanceID instance );
+	void HintMaskSource( const std::vector< uint8_t >& picture ) const;
 	void Report( GLenum glError );
 	std::vector< int > TimeSheetFrames() const;
 
@@ -366,6 +367,33 @@ bool Renderer::OpenOutputs()
 	return true;
 }
 
+// A picture without alpha is subject everywhere under the default mask source, so nothing
+// tells the body from the scene; a user who did not choose a source hears once how to.
+void Renderer::HintMaskSource( const std::vector< uint8_t >& picture ) const
+{
+	if( host::FindParameter( plugin_, "Mask_Source" ) < 0 )
+		return;
+	std::vector< std::string > settings = presetSettings_;
+	settings.insert( settings.end(), options_.settings.begin(), options_.settings.end() );
+	for( const std::string& setting : settings )
+	{
+		if( host::SameName( setting.substr( 0, setting.find( '=' ) ), "Mask_Source" ) )
+			return;
+	}
+	for( const Sweep& sweep : options_.sweeps )
+	{
+		if( host::SameName( sweep.name, "Mask_Source" ) )
+			return;
+	}
+	for( size_t i = 3; i < picture.size(); i += 4 )
+	{
+		if( picture[ i ] != 255 )
+			return;
+	}
+	std::printf( "Hint          the input has no alpha, so all of it is the subject: --param Mask_Source=Motion takes the subject from "
+	             "what moves, --param Mask_Source=\"Luma Key\" from brightness\n" );
+}
+
 bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex )
 {
 	using Clock = std::chrono::steady_clock;
@@ -376,6 +404,8 @@ bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::Progre
 		if( !source_.Picture( frame, input_.Width(), input_.Height(), framesPerSecond_, picture_, &error ) )
 			return Fail( kExitFailed, error );
 		input_.Upload( picture_.data() );
+		if( frame == 0 && passIndex == 0 )
+			HintMaskSource( picture_ );
 		// The host clock the demo clock follows (FX_DEMO_CLOCK): frame i is the same picture on
 		// every run.
 		const double seconds = options_.start + frame / framesPerSecond_;

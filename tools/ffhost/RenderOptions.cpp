@@ -33,8 +33,9 @@ void RenderUsage( FILE* stream )
 		"                      number 0 to 4 on) or a video file (decoded by ffmpeg). Its alpha is\n"
 		"                      kept, so keyed footage keeps its subject. Footage without alpha is\n"
 		"                      opaque, and all of it then counts as the subject (for inertia and\n"
-		"                      debris): --param Mask_Source=Luma takes the subject from brightness\n"
-		"                      instead (above Luma_Key).\n"
+		"                      debris): --param Mask_Source=Motion takes the subject from where the\n"
+		"                      picture moves, --param Mask_Source=Luma from brightness (above\n"
+		"                      Luma_Key).\n"
 		"                      A picture or a short sequence repeats for --frames.\n"
 		"                      (default: the built-in demo)\n"
 		"  --frames N          frames to render (default: 48 of the demo, 1 for a picture, every\n"
@@ -43,6 +44,8 @@ void RenderUsage( FILE* stream )
 		"  --motion glide|throw  the demo dancer glides and sways (default), or also jumps and\n"
 		"                      throws an arm, fast enough to break debris off its body\n"
 		"  --speed S           the demo dancer S times as fast, 0.1 to 20 (default 1)\n"
+		"  --scene stage|wall  the demo dancer on its dim translucent stage (default), or over an\n"
+		"                      opaque brick wall, as a camera without a keyer sees it\n"
 		"\n"
 		"Host clock\n"
 		"  --fps F             frames a second of the host clock (default: the video's own rate,\n"
@@ -141,6 +144,16 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				return false;
 			} },
 		host::FloatOption( "--speed", "S", host::kDemoSlowestSpeed, host::kDemoFastestSpeed, &options->speed ),
+		{ "--scene", "stage|wall",
+			[ options ]( const std::string& value, std::string* error ) {
+				if( value == "stage" || value == "wall" )
+				{
+					options->scene = value == "stage" ? host::DemoScene::kStage : host::DemoScene::kWall;
+					return true;
+				}
+				*error = "--scene wants stage or wall, got \"" + value + "\"";
+				return false;
+			} },
 		host::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
 		host::DoubleOption( "--start", "S", -1e6, 1e6, &options->start ),
 		host::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
@@ -196,9 +209,9 @@ bool CheckCombination( RenderOptions* options, std::string* error )
 		*error = "--sheet writes a PNG file: its name ends in .png, got \"" + options->sheet + "\"";
 		return false;
 	}
-	if( !options->input.empty() && ( options->motion != host::DemoMotion::kGlide || options->speed != 1.0f ) )
+	if( !options->input.empty() && ( options->motion != host::DemoMotion::kGlide || options->speed != 1.0f || options->scene != host::DemoScene::kStage ) )
 	{
-		*error = "--motion and --speed move the built-in demo; they do nothing to --input";
+		*error = "--motion, --speed and --scene shape the built-in demo; they do nothing to --input";
 		return false;
 	}
 	if( options->output.empty() && options->sheet.empty() )

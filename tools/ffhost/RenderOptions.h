@@ -42,6 +42,7 @@ struct RenderOptions
 	float barPhase = -1.0f;
 	float speed = 1.0f;
 	host::DemoMotion motion = host::DemoMotion::kGlide;
+	host::DemoScene scene = host::DemoScene::kStage;
 	std::vector< std::string > settings; // --param "Name=value", in the order given
 	std::vector< Sweep > sweeps;
 	int cellWidth = kDefaultCellWidth;
