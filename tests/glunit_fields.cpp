@@ -325,6 +325,158 @@ TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
 }
 
 // ---------------------------------------------------------------------------------------
+// The "Motion" mask source
+
+// Opaque footage at the field's own size, as a camera without a keyer gives it: a still
+// background of grey patches 3 texels wide (luma 0.2 to 0.5, texture at the scale the field
+// sees), optionally one flat bright figure 14 x 40 texels (luma 0.85: flat, so only its
+// leading and trailing edges change from frame to frame, and the source must fill the
+// rest), and optionally per-frame noise: heavy grain of +-0.06 per texel, 8 x 8 blocks
+// shifting by +-0.015 (compression), the whole picture by +-0.01 (flicker), and one texel in
+// 400 flaring by 0.4 (specks, far above the level a change counts at, but each on its own).
+std::vector< uint8_t > StreetPicture( float figureLeft, int noiseFrame )
+{
+	auto hash = []( uint32_t x, uint32_t y, uint32_t z )
+	{
+		uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ z * 0xcb1ab31fu;
+		h ^= h >> 13;
+		h *= 0x5bd1e995u;
+		h ^= h >> 15;
+		return float( h & 0xffffu ) / 65535.0f;
+	};
+	std::vector< uint8_t > texels( size_t( kFieldWidth ) * kFieldHeight * 4 );
+	for( int y = 0; y < kFieldHeight; ++y )
+	{
+		for( int x = 0; x < kFieldWidth; ++x )
+		{
+			float value = 0.2f + 0.3f * hash( uint32_t( x / 3 ), uint32_t( y / 3 ), 0u );
+			if( figureLeft >= 0.0f && x >= figureLeft && x < figureLeft + 14.0f && y >= 28 && y < 68 )
+				value = 0.85f;
+			if( noiseFrame >= 0 )
+			{
+				const uint32_t z = uint32_t( noiseFrame ) + 1u;
+				value += 0.12f * ( hash( uint32_t( x ), uint32_t( y ), z ) - 0.5f ) +
+				         0.03f * ( hash( uint32_t( x / 8 ), uint32_t( y / 8 ), z + 1000u ) - 0.5f ) + 0.02f * ( hash( 0u, 0u, z + 2000u ) - 0.5f ) +
+				         ( hash( uint32_t( x ), uint32_t( y ), z + 3000u ) < 0.0025f ? 0.4f : 0.0f );
+			}
+			const uint8_t byte = uint8_t( std::lround( std::min( 1.0f, std::max( 0.0f, value ) ) * 255.0f ) );
+			uint8_t* texel = &texels[ ( size_t( y ) * kFieldWidth + size_t( x ) ) * 4 ];
+			texel[ 0 ] = texel[ 1 ] = texel[ 2 ] = byte;
+			texel[ 3 ] = 255;
+		}
+	}
+	return texels;
+}
+
+// The figure walks right 3 texels a frame at 30 frames a second (0.19 picture widths a
+// second, a brisk walker's pace) and then stands; the noise-only picture never changes but
+// for its noise. What the mask field's subject (r) must show, at the default Motion_Sens
+// (a luma change of 0.063 starts to count, 0.178 counts fully):
+// - on the walking figure's current rectangle at least 0.8 on average, and nowhere below
+//   0.5 two texels in from its outline: its flat inside changed only while its edges
+//   passed, and the spread and the hold must close it into one body;
+// - on the background more than 8 texels from anywhere the figure has been, at most 0.02:
+//   the spread reaches about 3 texels beyond what changed;
+// - 0.1 s after the figure stops, still at least 0.6 on it (held; half-life 0.35 s);
+//   1.5 s after, at most 0.1 (2^(-1.5 / 0.35) = 0.05);
+// - on the noise-only picture at most 0.05 anywhere (the body's inside counts from 0.3, a
+//   piece of debris needs 0.5): the grain, the blocks and the flicker stay near the level,
+//   and the specks that pass it are scattered, far below the share of 0.15 a subject needs.
+//   Block or flicker steps of more than about 0.06 in luma from one frame to the next do
+//   count, as any real change of that size would.
+TEST_F( FieldsTest, MotionSourceFindsTheMovingFigureNotTheStillOrNoisyScene )
+{
+	FrameSettings settings;
+	settings.maskSource = 2.0f; // "Motion"
+	settings.timeStep = 1.0 / 30.0;
+	const int walkFrames = 16;
+	const float start = 100.0f;
+	const float step = 3.0f;
+
+	auto figureStats = [&]( const Texels& field, float left, float* mean, float* lowest )
+	{
+		double sum = 0.0;
+		*lowest = 1.0f;
+		int count = 0;
+		for( int y = 28; y < 68; ++y )
+		{
+			for( int x = int( left ); x < int( left ) + 14; ++x )
+			{
+				const float r = At( field, kFieldWidth, x, y, 0 );
+				sum += r;
+				// The outermost texels see half their window outside the figure.
+				if( y >= 30 && y < 66 && x >= int( left ) + 2 && x < int( left ) + 12 )
+					*lowest = std::min( *lowest, r );
+				++count;
+			}
+		}
+		*mean = float( sum / count );
+	};
+	// The largest subject more than `margin` texels from every place the figure has been.
+	auto backgroundHighest = [&]( const Texels& field, float firstLeft, float lastLeft, int margin )
+	{
+		float highest = 0.0f;
+		for( int y = 0; y < kFieldHeight; ++y )
+		{
+			for( int x = 0; x < kFieldWidth; ++x )
+			{
+				const bool near = x >= firstLeft - margin && x < lastLeft + 14 + margin && y >= 28 - margin && y < 68 + margin;
+				if( !near )
+					highest = std::max( highest, At( field, kFieldWidth, x, y, 0 ) );
+			}
+		}
+		return highest;
+	};
+
+	{
+		SCOPED_TRACE( "a figure walks, then stands" );
+		float left = start;
+		for( int frame = 0; frame < walkFrames; ++frame )
+		{
+			left = start + step * float( frame );
+			SetInput( kFieldWidth, kFieldHeight, StreetPicture( left, -1 ) );
+			Frame( settings );
+		}
+		Texels field = ReadMaskField();
+		float mean = 0.0f;
+		float lowest = 0.0f;
+		figureStats( field, left, &mean, &lowest );
+		EXPECT_GE( mean, 0.8f ) << "walking";
+		EXPECT_GE( lowest, 0.5f ) << "walking";
+		EXPECT_LE( backgroundHighest( field, start, left, 8 ), 0.02f ) << "walking";
+
+		const int stillFrames[] = { 3, 42 }; // 0.1 s, then 1.5 s after the stop
+		int stood = 0;
+		for( int wanted : stillFrames )
+		{
+			for( ; stood < wanted; ++stood )
+				Frame( settings );
+			field = ReadMaskField();
+			figureStats( field, left, &mean, &lowest );
+			if( wanted == 3 )
+				EXPECT_GE( mean, 0.6f ) << "0.1 s after the stop";
+			else
+				EXPECT_LE( mean, 0.1f ) << "1.5 s after the stop";
+		}
+	}
+	stage_.Clean();
+	ASSERT_TRUE( stage_.BuildPrograms( pass::StageFeatures{ true, true } ) );
+	{
+		SCOPED_TRACE( "noise only" );
+		float highest = 0.0f;
+		for( int frame = 0; frame < 20; ++frame )
+		{
+			SetInput( kFieldWidth, kFieldHeight, StreetPicture( -1.0f, frame ) );
+			Frame( settings );
+			const Texels field = ReadMaskField();
+			for( size_t i = 0; i < field.size(); i += 4 )
+				highest = std::max( highest, field[ i ] );
+		}
+		EXPECT_LE( highest, 0.05f );
+	}
+}
+
+// ---------------------------------------------------------------------------------------
 // Input stabilisation
 
 TEST_F( FieldsTest, StabilisationRunsForAPersonWithEdgeSmoothOrForMotion )
