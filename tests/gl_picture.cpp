@@ -2,6 +2,7 @@
 // through plugMain on a still input, its read-back held against the CPU model of the block
 // relief (DravikModel) for a table of parameter sets; and valid premultiplied output for
 // any value a host control can send.
+#include "host/DemoInput.h"
 #include "support/EffectFrames.h"
 #include "support/PluginFixture.h"
 
@@ -190,6 +191,65 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 		output.second->Release();
 	for( auto& input : inputs )
 		input.second->texture.Release();
+}
+
+// Mix 0 is the picture every pass reads, byte for byte: no wave, no light band, no lag. The
+// demo's dancer on its translucent stage (a keyed picture) and over the opaque wall, the
+// frames at 10 a second from 3.5 s, compared where the band crosses the middle (4.0 s),
+// grazes a corner (7.0 s) and is off the picture (7.2 s). A moving dancer gives the body
+// physics a displacement to lag the effect by. With Edge_Smooth on, what the passes read of
+// a keyed picture is the stabilised copy, whose alpha follows a moving edge over a few
+// frames by design: so the moving keyed dancer runs with Edge_Smooth 0, and the keyed
+// picture under the default Edge_Smooth stands still (the copy then settles on the input).
+TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
+{
+	struct Case
+	{
+		const char* what;
+		host::DemoScene scene;
+		bool moving;
+		float edgeSmooth;
+	};
+	const Case cases[] = {
+		{ "opaque wall, moving", host::DemoScene::kWall, true, 0.8f },
+		{ "keyed stage, moving, Edge_Smooth 0", host::DemoScene::kStage, true, 0.0f },
+		{ "keyed stage, still", host::DemoScene::kStage, false, 0.8f },
+	};
+	const int width = 160;
+	const int height = 90;
+	host::InputTexture input;
+	host::OutputTarget output;
+	std::string error;
+	ASSERT_TRUE( input.Create( width, height, &error ) ) << error;
+	ASSERT_TRUE( output.Create( width, height, &error ) ) << error;
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		FFInstanceID instance = Instantiate( width, height );
+		ASSERT_NE( instance, nullptr );
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kMix, 0.0f ), FF_SUCCESS );
+		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kEdgeSmooth, c.edgeSmooth ), FF_SUCCESS );
+		std::vector< uint8_t > picture;
+		for( int frame = 0; frame <= 37; ++frame )
+		{
+			const double seconds = 3.5 + frame / 10.0;
+			host::RenderDemoAt( c.moving ? seconds : 3.5, width, height, picture, host::DemoMotion::kThrow, 1.0f, c.scene );
+			input.Upload( picture.data() );
+			ASSERT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
+			output.Clear( 1.0f, 0.0f, 1.0f, 1.0f );
+			ASSERT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
+			if( frame != 5 && frame != 35 && frame != 37 )
+				continue;
+			const std::vector< uint8_t > pixels = output.ReadPixels();
+			size_t differing = 0;
+			for( size_t i = 0; i < pixels.size(); ++i )
+				differing += pixels[ i ] != picture[ i ] ? 1 : 0;
+			EXPECT_EQ( differing, 0u ) << "at " << seconds << " s";
+		}
+		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+	}
+	output.Release();
+	input.Release();
 }
 
 // Host controls send anything, and every pixel of every frame must still be a valid
