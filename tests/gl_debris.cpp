@@ -1,5 +1,6 @@
 // The debris as a host sees it: the built plugin driven through plugMain. A subject that
-// moves fast enough breaks into pieces; the pieces outlive a change of working size or of
+// moves fast enough breaks into pieces, on opaque footage too when the subject comes from
+// motion; the pieces outlive a change of working size or of
 // material; a still subject gives exactly the picture without debris, at full and at half
 // scale; and whatever a host sends, every pixel is a valid premultiplied colour on 8-bit
 // and half-float framebuffers.
@@ -172,6 +173,124 @@ TEST_F( DebrisFrameTest, AStillSubjectGivesThePictureWithoutDebris )
 	}
 	output.Release();
 	input.texture.Release();
+}
+
+// Opaque footage, as from a camera without a keyer: a still background of grey patches 3
+// pixels wide (luma 0.2 to 0.5), and a figure 16 x 40 pixels in its own colours, its left
+// edge at `figureLeft` (below 0: no figure), its feet 10 pixels above the bottom.
+std::vector< uint8_t > Street( float figureLeft )
+{
+	auto hash = []( uint32_t x, uint32_t y )
+	{
+		uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u;
+		h ^= h >> 13;
+		h *= 0x5bd1e995u;
+		h ^= h >> 15;
+		return float( h & 0xffffu ) / 65535.0f;
+	};
+	std::vector< uint8_t > pixels( size_t( kWidth ) * kHeight * 4 );
+	for( int y = 0; y < kHeight; ++y )
+	{
+		for( int x = 0; x < kWidth; ++x )
+		{
+			uint8_t* p = &pixels[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+			const uint8_t grey = uint8_t( 51.0f + 77.0f * hash( uint32_t( x / 3 ), uint32_t( y / 3 ) ) );
+			p[ 0 ] = p[ 1 ] = p[ 2 ] = grey;
+			p[ 3 ] = 255;
+			if( figureLeft >= 0.0f && x >= figureLeft && x < figureLeft + 16.0f && y >= 10 && y < 50 )
+			{
+				p[ 0 ] = 235;
+				p[ 1 ] = uint8_t( 120 + 2 * y );
+				p[ 2 ] = uint8_t( 40 + 4 * ( x % 16 ) );
+			}
+		}
+	}
+	return pixels;
+}
+
+// The figure crosses the opaque street at 90 pixels a second (one picture height a second)
+// with "Solid" debris at full amount, against the same frames without debris. Under the
+// default mask source the opaque picture is subject everywhere, its outline is the frame's
+// border, and nothing breaks off: the frames are those without debris, byte for byte.
+// With "Motion" the walker is the subject and pieces break off it: the first show on its
+// outline (every pixel that differs in the first frame with pieces lies within 12 pixels of
+// the figure: the subject reaches about 4 pixels past what moved, a piece is up to 8
+// across). They then fly on with the walker and pop off its sides, so over the crossing
+// they reach the right of the street; but the still street left of where the walk began
+// and above the walker's head (more than 12 pixels beyond either) breaks nothing: no pixel
+// there ever differs.
+TEST_F( DebrisFrameTest, OnOpaqueFootageMotionBreaksPiecesOffTheWalkerOnly )
+{
+	host::InputTexture input;
+	host::OutputTarget output;
+	std::string error;
+	ASSERT_TRUE( input.Create( kWidth, kHeight, &error ) ) << error;
+	ASSERT_TRUE( output.Create( kWidth, kHeight, &error ) ) << error;
+	const int kFrames = 24;
+	auto figureLeft = []( int frame ) { return 40.0f + 1.5f * float( frame ); };
+	for( float source : { 0.0f, 2.0f } )
+	{
+		SCOPED_TRACE( source > 1.0f ? "Mask_Source Motion" : "Mask_Source Alpha" );
+		std::vector< std::vector< uint8_t > > frames[ 2 ];
+		for( float material : { kNone, kSolid } )
+		{
+			FFInstanceID instance = DebrisInstance( material );
+			ASSERT_NE( instance, nullptr );
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kMaskSource, source ), FF_SUCCESS );
+			double seconds = 30.0;
+			for( int frame = 0; frame < kFrames; ++frame )
+			{
+				input.Upload( Street( figureLeft( frame ) ).data() );
+				ASSERT_EQ( Frame( instance, input, output, seconds += 1.0 / 60.0 ), FF_SUCCESS );
+				frames[ material == kNone ? 0 : 1 ].push_back( output.ReadPixels() );
+			}
+			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		}
+		size_t differing = 0;
+		size_t onTheStillStreet = 0;
+		size_t atBirthFarFromTheFigure = 0;
+		bool born = false;
+		for( int frame = 0; frame < kFrames; ++frame )
+		{
+			size_t differingNow = 0;
+			size_t farFromTheFigure = 0;
+			const float left = figureLeft( frame );
+			for( int y = 0; y < kHeight; ++y )
+			{
+				for( int x = 0; x < kWidth; ++x )
+				{
+					const size_t i = ( size_t( y ) * kWidth + size_t( x ) ) * 4;
+					bool differs = false;
+					for( int channel = 0; channel < 4; ++channel )
+						differs = differs || frames[ 0 ][ frame ][ i + channel ] != frames[ 1 ][ frame ][ i + channel ];
+					if( !differs )
+						continue;
+					++differingNow;
+					farFromTheFigure += ( x < left - 12.0f || x >= left + 28.0f || y >= 62 ) ? 1 : 0;
+					onTheStillStreet += ( x < figureLeft( 0 ) - 12.0f || y >= 62 ) ? 1 : 0;
+				}
+			}
+			if( !born && differingNow > 0 )
+			{
+				born = true;
+				atBirthFarFromTheFigure = farFromTheFigure;
+			}
+			differing += differingNow;
+		}
+		const double share = double( differing ) / ( double( kWidth ) * kHeight * kFrames );
+		if( source < 1.0f )
+		{
+			EXPECT_EQ( differing, 0u );
+			continue;
+		}
+		// Seen: 3.2 % of the pixels over the 24 frames, the first pieces at frame 3.
+		EXPECT_GT( share, 0.005 ) << "hardly a piece broke off the walker";
+		EXPECT_TRUE( born );
+		EXPECT_EQ( atBirthFarFromTheFigure, 0u );
+		EXPECT_EQ( onTheStillStreet, 0u );
+	}
+	output.Release();
+	input.Release();
 }
 
 // Hostile values on the debris parameters while pieces are being born, on 8-bit and
