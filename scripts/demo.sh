@@ -4,7 +4,8 @@
 # same dance with "Motion" (the blocks only where the dancer moves) to its motion/ folder,
 # the dancer six times as fast, with default parameters, to its fast/ folder, and two debris
 # sequences, where the dancer also jumps and throws an arm and pieces break off its body, to
-# its debris-solid/ and debris-fragment/ folders.
+# its debris-solid/ and debris-fragment/ folders; and the same dancer over an opaque brick
+# wall, as a camera without a keyer sees it, the subject found by "Motion", to wall-motion/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,3 +19,5 @@ for material in Solid Fragment; do
 	"$build/host/ffhost" render --out "$out/debris-$(echo "$material" | tr '[:upper:]' '[:lower:]')" --frames 60 --motion throw \
 		--param "Material=$material" --param Debris=1 "$build/OrvDravik.so"
 done
+"$build/host/ffhost" render --out "$out/wall-motion" --frames 48 --motion throw --scene wall \
+	--param Mask_Source=Motion --param Material=Solid --param Debris=1 "$build/OrvDravik.so"

@@ -156,7 +156,14 @@ TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 		{ { "--sweep", "Cell=3,6" }, 2, "--sweep draws a contact sheet: give --sheet PATH.png" },
 		{ { "--sweep", "Cell=3,,6", "--sheet", Path( "s.png" ) }, 2, "an empty value" },
 		{ { "--sheet", Path( "s.jpg" ) }, 2, "--sheet writes a PNG file" },
-		{ { "--input", Path( "still.png" ), "--speed", "2" }, 2, "--motion and --speed move the built-in demo" },
+		{ { "--input", Path( "still.png" ), "--speed", "2" }, 2, "--motion, --speed and --scene shape the built-in demo" },
+		// The demo over the opaque wall has no alpha: the first frame names the sources that
+		// find a subject in such a picture.
+		{ { "--scene", "wall", "--frames", "1", "--size", "32x18", "--out", out + "/wall" }, 0,
+			"Hint          the input has no alpha, so all of it is the subject: --param Mask_Source=Motion" },
+		{ { "--scene", "wall", "--frames", "1", "--size", "32x18", "--param", "Mask_Source=Motion", "--out", out + "/motion" }, 0,
+			"Mask_Source = 2.000000 (Motion)" },
+		{ { "--scene", "street" }, 2, "--scene wants stage or wall, got \"street\"" },
 		{ { "--frames", "1", "--size", "32x18", "--param", "Nope=1", "--out", out + "/x" }, 2, "no parameter named \"Nope\"" },
 		{ { "--frames", "1", "--size", "32x18", "--param", "Palette=Purple", "--out", out + "/x" }, 2,
 			"Palette: \"Purple\" is not a number nor one of its options (\"Source\", \"Red\", \"Cyan\", \"White\")" },
