@@ -461,6 +461,8 @@ TEST_F( GlslLibraryTest, MaskAtFollowsScopeAndMaskSource )
 		{ 1.0f, 1.0f, 0.55f }, // Person, luma key above the orange, below the opaque pixel
 		{ 1.0f, 1.0f, 0.5f }, // key inside the orange's soft edge
 		{ 0.6f, 1.4f, 0.0f }, // fractional options; key 0: only the transparent pixels fail
+		{ 1.0f, 2.0f, 0.5f }, // Person, motion: the mask field's
+		{ 1.0f, 1.6f, 0.5f }, // a fraction that rounds to motion
 	};
 	std::string text = "void main()\n{\n\tfragColor = vec4( maskAt( " TEXEL_UV( 0 ) " ), maskAt( " TEXEL_UV( 1 ) " ), maskAt( " TEXEL_UV( 2 ) " ), maskAt( " TEXEL_UV( 3 ) " ) );\n}\n";
 	for( const MaskSettings& settings : kSettings )
@@ -473,7 +475,13 @@ TEST_F( GlslLibraryTest, MaskAtFollowsScopeAndMaskSource )
 			float want = 1.0f;
 			if( settings.scope >= 0.5f )
 			{
-				if( int( settings.maskSource + 0.5f ) == 1 )
+				if( int( settings.maskSource + 0.5f ) >= 2 )
+				{
+					// The subject from motion exists at field size only: the field's r (1 all
+					// over the stepped field), whatever the input's alpha.
+					want = 1.0f;
+				}
+				else if( int( settings.maskSource + 0.5f ) == 1 )
 				{
 					float luma = 0.0f;
 					if( t[ 3 ] > 1e-4f )
