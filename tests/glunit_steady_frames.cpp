@@ -142,13 +142,19 @@ TEST_F( SteadyFrames, AllocateNothingAndCreateNoGLObjects )
 }
 
 // Debris frames ("Debris" 1) while pieces break off the moving subject: "Solid", and
-// "Water", whose drips also leave the still parts.
+// "Water", whose drips also leave the still parts; and "Solid" with the subject taken from
+// motion ("Mask_Source" "Motion"), whose passes run every frame.
 TEST_F( SteadyFrames, DebrisFramesAllocateNothing )
 {
-	for( float material : { 3.0f, 5.0f } )
+	for( float source : { 0.0f, 2.0f } )
 	{
-		SCOPED_TRACE( testing::Message() << "material option " << material );
-		ExpectSteadyFrames< VIVI_Dravik >( 21, { { 15, material }, { 12, 1.0f } } );
+		for( float material : { 3.0f, 5.0f } )
+		{
+			if( source > 1.0f && material != 3.0f )
+				continue;
+			SCOPED_TRACE( testing::Message() << "material option " << material << ", mask source " << source );
+			ExpectSteadyFrames< VIVI_Dravik >( 21, { { 15, material }, { 12, 1.0f }, { 19, source } } );
+		}
 	}
 }
 
