@@ -1,7 +1,8 @@
 // Another program run by the host's tools (ffmpeg, ffprobe, apitrace), started from an
 // argument vector, never through a shell: a path with spaces, quotes or ";" stays one
 // argument. At most one of its standard streams is piped to us; the others are inherited
-// (its messages go to our standard error).
+// (its messages go to our standard error), unless they are collected to be shown only when
+// it fails.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +32,13 @@ public:
 	ChildProcess( const ChildProcess& ) = delete;
 	ChildProcess& operator=( const ChildProcess& ) = delete;
 
+	// Before Start: its standard error goes to a temporary file instead of ours, so that a
+	// run that succeeds shows nothing of it (a decoder's "Broken pipe" when we stop it early)
+	// and one that fails can quote it (Messages()).
+	void CollectMessages() { collect_ = true; }
+	// What it wrote to its standard error so far, when collected; "" otherwise.
+	std::string Messages();
+
 	// arguments[0] is the program, looked up on PATH. Answers false with *error when it
 	// cannot be started.
 	bool Start( const std::vector< std::string >& arguments, Pipe pipe, std::string* error );
@@ -49,13 +57,17 @@ public:
 
 private:
 	void ClosePipe();
+	void CloseMessages();
 #ifdef _WIN32
 	void* process_ = nullptr;
 	void* pipe_ = nullptr;
+	void* messages_ = nullptr;
 #else
 	int pid_ = -1;
 	int pipe_ = -1;
+	int messages_ = -1;
 #endif
+	bool collect_ = false;
 	int exitCode_ = -1;
 };
 } // namespace host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,32 @@ std::string FindProgram( const std::string& program )
 ChildProcess::~ChildProcess()
 {
 	Wait();
+	CloseMessages();
+}
+
+void ChildProcess::CloseMessages()
+{
+	if( messages_ >= 0 )
+		close( messages_ );
+	messages_ = -1;
+}
+
+std::string ChildProcess::Messages()
+{
+	std::string text;
+	if( messages_ < 0 )
+		return text;
+	char buffer[ 4096 ];
+	off_t at = 0;
+	ssize_t got = 0;
+	while( ( got = pread( messages_, buffer, sizeof( buffer ), at ) ) > 0 || ( got < 0 && errno == EINTR ) )
+	{
+		if( got < 0 )
+			continue;
+		text.append( buffer, size_t( got ) );
+		at += got;
+	}
+	return text;
 }
 
 bool ChildProcess::Start( const std::vector< std::string >& arguments, Pipe pipe, std::string* error )
@@ -68,8 +95,21 @@ bool ChildProcess::Start( const std::vector< std::string >& arguments, Pipe pipe
 	// ends[0] reads, ends[1] writes; the child gets one, we keep the other.
 	const int childEnd = pipe == Pipe::kToChild ? ends[ 0 ] : ends[ 1 ];
 	const int ourEnd = pipe == Pipe::kToChild ? ends[ 1 ] : ends[ 0 ];
+	CloseMessages();
+	if( collect_ && pipe != Pipe::kFromChildAll )
+	{
+		// An unnamed temporary file: nothing to remove however this process ends.
+		std::FILE* file = std::tmpfile();
+		messages_ = file ? dup( fileno( file ) ) : -1;
+		if( file )
+			std::fclose( file );
+		if( messages_ >= 0 )
+			fcntl( messages_, F_SETFD, FD_CLOEXEC );
+	}
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init( &actions );
+	if( messages_ >= 0 )
+		posix_spawn_file_actions_adddup2( &actions, messages_, 2 );
 	if( pipe != Pipe::kNone )
 	{
 		posix_spawn_file_actions_adddup2( &actions, childEnd, pipe == Pipe::kToChild ? 0 : 1 );

@@ -77,6 +77,28 @@ std::string FindProgram( const std::string& program )
 ChildProcess::~ChildProcess()
 {
 	Wait();
+	CloseMessages();
+}
+
+void ChildProcess::CloseMessages()
+{
+	if( messages_ )
+		CloseHandle( messages_ );
+	messages_ = nullptr;
+}
+
+std::string ChildProcess::Messages()
+{
+	std::string text;
+	if( !messages_ )
+		return text;
+	LARGE_INTEGER start = {};
+	SetFilePointerEx( messages_, start, nullptr, FILE_BEGIN );
+	char buffer[ 4096 ];
+	DWORD got = 0;
+	while( ReadFile( messages_, buffer, sizeof( buffer ), &got, nullptr ) && got > 0 )
+		text.append( buffer, got );
+	return text;
 }
 
 bool ChildProcess::Start( const std::vector< std::string >& arguments, Pipe pipe, std::string* error )
@@ -105,12 +127,25 @@ bool ChildProcess::Start( const std::vector< std::string >& arguments, Pipe pipe
 	if( pipe != Pipe::kNone )
 		SetHandleInformation( ourEnd, HANDLE_FLAG_INHERIT, 0 );
 
+	CloseMessages();
+	if( collect_ && pipe != Pipe::kFromChildAll )
+	{
+		// Deleted by the system when the last handle closes, however this process ends.
+		wchar_t folder[ MAX_PATH + 1 ] = {};
+		wchar_t name[ MAX_PATH + 1 ] = {};
+		if( GetTempPathW( MAX_PATH, folder ) && GetTempFileNameW( folder, L"ffh", 0, name ) )
+		{
+			HANDLE file = CreateFileW( name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+				CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr );
+			messages_ = file != INVALID_HANDLE_VALUE ? file : nullptr;
+		}
+	}
 	STARTUPINFOW startup = {};
 	startup.cb = sizeof( startup );
 	startup.dwFlags = STARTF_USESTDHANDLES;
 	startup.hStdInput = pipe == Pipe::kToChild ? childEnd : GetStdHandle( STD_INPUT_HANDLE );
 	startup.hStdOutput = pipe == Pipe::kFromChild || pipe == Pipe::kFromChildAll ? childEnd : GetStdHandle( STD_OUTPUT_HANDLE );
-	startup.hStdError = pipe == Pipe::kFromChildAll ? childEnd : GetStdHandle( STD_ERROR_HANDLE );
+	startup.hStdError = pipe == Pipe::kFromChildAll ? childEnd : messages_ ? messages_ : GetStdHandle( STD_ERROR_HANDLE );
 	std::wstring line;
 	for( const std::string& argument : arguments )
 	{

@@ -1,5 +1,7 @@
 #include "tools/common/CommandLine.h"
 
+#include "tools/common/MessageText.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -193,7 +195,13 @@ CommandLineResult ParseCommandLine( int argc, const char* const* argv, int first
 		for( const CommandOption& candidate : options )
 			option = option ? option : ( candidate.name == argument ? &candidate : nullptr );
 		if( !option )
-			return fail( "unknown option " + argument );
+		{
+			std::vector< std::string > names;
+			for( const CommandOption& candidate : options )
+				names.push_back( candidate.name );
+			const std::string nearest = NearestName( argument, names );
+			return fail( "unknown option " + argument + ( nearest.empty() ? std::string() : " (did you mean " + nearest + "?)" ) );
+		}
 		if( option->valueName.empty() )
 		{
 			if( valueAttached )

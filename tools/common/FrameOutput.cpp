@@ -1,8 +1,12 @@
 #include "tools/common/FrameOutput.h"
 
 #include "tools/common/Footage.h"
+#include "tools/common/MessageText.h"
 #include "host/PngWriter.h"
 
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,11 +18,20 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string Lower( std::string text )
+// JPEG has no alpha: the picture comes over black. Rows bottom-up, as read back.
+bool WriteJpeg( const std::string& path, int width, int height, const uint8_t* pixels, std::string* error )
 {
-	for( char& c : text )
-		c = ( c >= 'A' && c <= 'Z' ) ? char( c - 'A' + 'a' ) : c;
-	return text;
+	const size_t row = size_t( width ) * 4;
+	std::vector< uint8_t > topDown( row * size_t( height ) );
+	for( int y = 0; y < height; ++y )
+		std::copy( pixels + row * size_t( height - 1 - y ), pixels + row * size_t( height - y ), topDown.begin() + std::ptrdiff_t( row * size_t( y ) ) );
+	const int kQuality = 92;
+	if( !stbi_write_jpg( path.c_str(), width, height, 4, topDown.data(), kQuality ) )
+	{
+		*error = "cannot write " + path;
+		return false;
+	}
+	return true;
 }
 
 std::string FrameName( int frame )
@@ -64,6 +77,36 @@ bool PutInPlace( const std::string& partial, const std::string& path, std::strin
 	return false;
 }
 
+bool ReplaceFolder( const std::string& staging, const std::string& path, std::string* error )
+{
+	std::error_code failure;
+	// What was there steps aside first, so that a failed swap can put it back: the user
+	// keeps either the old folder or the new one, never a mix.
+	std::string old;
+	if( fs::exists( path, failure ) )
+	{
+		old = PartialName( path + "-old" );
+		fs::rename( path, old, failure );
+		if( failure )
+		{
+			*error = "cannot replace " + path + ": " + failure.message();
+			return false;
+		}
+	}
+	fs::rename( staging, path, failure );
+	if( failure )
+	{
+		*error = "cannot put " + path + " in place: " + failure.message();
+		std::error_code ignored;
+		if( !old.empty() )
+			fs::rename( old, path, ignored );
+		return false;
+	}
+	if( !old.empty() )
+		fs::remove_all( old, failure );
+	return true;
+}
+
 bool CreatedFolders::Create( const std::string& folder, std::string* error )
 {
 	std::error_code failure;
@@ -96,51 +139,43 @@ void CreatedFolders::RemoveAll()
 	outermost_.clear();
 }
 
-FrameOutput::Kind FrameOutput::KindOf( const std::string& path )
-{
-	const std::string extension = Lower( fs::path( path ).extension().string() );
-	if( extension == ".mp4" )
-		return Kind::kMp4;
-	if( extension == ".gif" )
-		return Kind::kGif;
-	return Kind::kPngFolder;
-}
-
 FrameOutput::~FrameOutput()
 {
 	Abandon();
 }
 
-bool FrameOutput::Open( const std::string& path, int width, int height, double framesPerSecond, bool keepAlpha, std::string* error )
+bool FrameOutput::Open( const std::string& path, OutputKind kind, int width, int height, double framesPerSecond, bool keepAlpha, std::string* error )
 {
-	kind_ = KindOf( path );
-	path_ = path;
+	kind_ = kind;
+	path_ = WithoutTrailingSeparator( path );
 	width_ = width;
 	height_ = height;
-	keepAlpha_ = keepAlpha && kind_ == Kind::kPngFolder;
+	keepAlpha_ = keepAlpha && ( kind == OutputKind::kPngFolder || kind == OutputKind::kPng );
 	frames_ = 0;
 	if( path.empty() )
 	{
 		*error = "no output path";
 		return false;
 	}
-	if( kind_ == Kind::kPngFolder )
+	const std::string parent = fs::path( path_ ).parent_path().string();
+	if( !created_.Create( parent, error ) )
+		return false;
+	partial_ = PartialName( path_ );
+	if( kind_ == OutputKind::kPngFolder )
 	{
-		if( fs::exists( path ) && !fs::is_directory( path ) )
-		{
-			*error = path + " exists and is not a folder";
-			return false;
-		}
-		if( !created_.Create( path, error ) )
-			return false;
-		partial_ = PartialName( ( fs::path( path ) / "frames" ).string() );
 		std::error_code failure;
 		if( !fs::create_directory( partial_, failure ) )
 		{
 			*error = "cannot create " + partial_ + ": " + failure.message();
+			partial_.clear();
 			created_.RemoveAll();
 			return false;
 		}
+		open_ = true;
+		return true;
+	}
+	if( IsSinglePicture( kind_ ) )
+	{
 		open_ = true;
 		return true;
 	}
@@ -149,36 +184,48 @@ bool FrameOutput::Open( const std::string& path, int width, int height, double f
 	{
 		*error = "writing " + path + " needs the ffmpeg program, which is not installed (Debian package \"" + std::string( kFfmpegPackage ) +
 			"\": apt-get install " + kFfmpegPackage + ")";
+		partial_.clear();
+		created_.RemoveAll();
 		return false;
 	}
-	if( fs::is_directory( path ) )
-	{
-		*error = path + " is a folder";
-		return false;
-	}
-	const std::string parent = fs::path( path ).parent_path().string();
-	if( !created_.Create( parent, error ) )
-		return false;
-	partial_ = PartialName( path );
 	char size[ 32 ];
 	std::snprintf( size, sizeof( size ), "%dx%d", width, height );
 	char rate[ 32 ];
 	std::snprintf( rate, sizeof( rate ), "%.6g", framesPerSecond );
-	// Rows arrive bottom-up; H.264 in 4:2:0 wants even sides, so an odd one gets a black edge.
-	std::vector< std::string > arguments = { "ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i",
-		"pipe:0" };
-	if( kind_ == Kind::kMp4 )
+	// Rows arrive bottom-up. -nostdin: the frames come on standard input, not keys.
+	std::vector< std::string > arguments = { "ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate,
+		"-i", "pipe:0" };
+	switch( kind_ )
+	{
+	case OutputKind::kMp4:
+		// H.264 in 4:2:0 wants even sides, so an odd one gets a black edge.
 		arguments.insert( arguments.end(), { "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "20",
 											   "-movflags", "+faststart", "-f", "mp4" } );
-	else
+		break;
+	case OutputKind::kGif:
 		// One palette for the whole clip; an ordered dither keeps the file small and still.
 		arguments.insert( arguments.end(),
 			{ "-vf", "vflip,split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4", "-f", "gif" } );
+		break;
+	case OutputKind::kMov:
+		// ProRes 4444 keeps a 10-bit-and-more alpha plane beside full-resolution colour.
+		arguments.insert( arguments.end(), { "-vf", "vflip", "-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-f", "mov" } );
+		break;
+	case OutputKind::kWebm:
+		// VP9 carries alpha as a second stream in 4:2:0; the auto-alt-ref frames it would
+		// add do not take alpha.
+		arguments.insert( arguments.end(), { "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p",
+											   "-auto-alt-ref", "0", "-b:v", "0", "-crf", "30", "-deadline", "realtime", "-f", "webm" } );
+		break;
+	default: break;
+	}
 	arguments.push_back( "file:" + partial_ );
 	encoder_ = std::make_unique< ChildProcess >();
+	encoder_->CollectMessages();
 	if( !encoder_->Start( arguments, ChildProcess::Pipe::kToChild, error ) )
 	{
 		encoder_.reset();
+		partial_.clear();
 		created_.RemoveAll();
 		return false;
 	}
@@ -194,24 +241,44 @@ bool FrameOutput::Write( const std::vector< uint8_t >& pixels, std::string* erro
 		return false;
 	}
 	const std::vector< uint8_t >* frame = &pixels;
-	if( !keepAlpha_ )
+	const bool straightVideo = kind_ == OutputKind::kMov || kind_ == OutputKind::kWebm;
+	if( straightVideo )
+	{
+		// These containers store straight alpha: the colour divided by its coverage, rounded.
+		converted_ = pixels;
+		for( size_t i = 0; i + 3 < converted_.size(); i += 4 )
+		{
+			const unsigned alpha = converted_[ i + 3 ];
+			for( size_t c = 0; c < 3; ++c )
+				converted_[ i + c ] = alpha == 0 ? 0 : uint8_t( std::min( 255u, ( converted_[ i + c ] * 255u + alpha / 2 ) / alpha ) );
+		}
+		frame = &converted_;
+	}
+	else if( !keepAlpha_ )
 	{
 		// Premultiplied colour over black is the colour itself.
-		opaque_ = pixels;
-		for( size_t i = 3; i < opaque_.size(); i += 4 )
-			opaque_[ i ] = 255;
-		frame = &opaque_;
+		converted_ = pixels;
+		for( size_t i = 3; i < converted_.size(); i += 4 )
+			converted_[ i ] = 255;
+		frame = &converted_;
 	}
-	if( kind_ == Kind::kPngFolder )
+	if( kind_ == OutputKind::kPngFolder || IsSinglePicture( kind_ ) )
 	{
-		const std::string path = ( fs::path( partial_ ) / FrameName( frames_ ) ).string();
+		if( IsSinglePicture( kind_ ) && frames_ > 0 )
+		{
+			*error = path_ + " holds one picture; more frames go in a folder";
+			return false;
+		}
+		const std::string path = kind_ == OutputKind::kPngFolder ? ( fs::path( partial_ ) / FrameName( frames_ ) ).string() : partial_;
 		const PngAlpha alpha = keepAlpha_ ? PngAlpha::Straight : PngAlpha::AsStored;
-		if( !WritePng( path, width_, height_, frame->data(), alpha, error ) )
+		if( kind_ == OutputKind::kJpeg ? !WriteJpeg( path, width_, height_, frame->data(), error )
+		                               : !WritePng( path, width_, height_, frame->data(), alpha, error ) )
 			return false;
 	}
 	else if( !encoder_->Write( frame->data(), frame->size() ) )
 	{
-		*error = "ffmpeg stopped taking frames for " + path_;
+		encoder_->Wait();
+		*error = "ffmpeg stopped taking frames for " + path_ + ": " + OneSentence( encoder_->Messages(), "it gave no reason" );
 		return false;
 	}
 	++frames_;
@@ -225,34 +292,31 @@ bool FrameOutput::Finish( std::string* error )
 		*error = "the output is not open";
 		return false;
 	}
-	if( kind_ == Kind::kPngFolder )
+	if( kind_ == OutputKind::kPngFolder )
 	{
-		for( int frame = 0; frame < frames_; ++frame )
+		if( !ReplaceFolder( partial_, path_, error ) )
 		{
-			const std::string name = FrameName( frame );
-			std::error_code failure;
-			if( !ReplaceFile( fs::path( partial_ ) / name, fs::path( path_ ) / name, failure ) )
+			Abandon();
+			return false;
+		}
+	}
+	else
+	{
+		if( encoder_ )
+		{
+			const int status = encoder_->Wait();
+			const std::string messages = encoder_->Messages();
+			encoder_.reset();
+			if( status != 0 )
 			{
-				*error = "cannot move " + name + " into " + path_ + ": " + failure.message();
+				*error = "ffmpeg could not encode " + path_ + " (exit code " + std::to_string( status ) + "): " + OneSentence( messages, "it gave no reason" );
 				Abandon();
 				return false;
 			}
 		}
-		std::error_code ignored;
-		fs::remove_all( partial_, ignored );
-	}
-	else
-	{
-		const int status = encoder_->Wait();
-		encoder_.reset();
-		if( status != 0 )
-		{
-			*error = "ffmpeg failed (exit code " + std::to_string( status ) + ") encoding " + path_;
-			Abandon();
-			return false;
-		}
 		if( !PutInPlace( partial_, path_, error ) )
 		{
+			partial_.clear();
 			Abandon();
 			return false;
 		}
@@ -267,7 +331,9 @@ void FrameOutput::Abandon()
 {
 	if( encoder_ )
 	{
-		encoder_->Wait();
+		// Killed, not waited for: an encoder that sees the end of its input would first
+		// finish a file no one wants.
+		encoder_->Stop();
 		encoder_.reset();
 	}
 	if( !partial_.empty() )

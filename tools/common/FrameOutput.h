@@ -1,11 +1,13 @@
-// Where ffhost's rendered frames go: a folder of PNG frames, or a video file (".mp4",
-// H.264; ".gif") encoded by the ffmpeg program from frames piped to it as raw RGBA. Nothing
-// half-written is left behind: frames and files are written under temporary names and put in
-// place only once the whole render has succeeded; a failed or abandoned render removes them,
-// and the folders it created.
+// Where ffhost's rendered frames go: a folder of PNG frames, one PNG or JPEG picture, or a
+// video file encoded by the ffmpeg program from frames piped to it as raw RGBA (see
+// OutputKind). Nothing half-written is left behind and nothing is mixed: the frames or the
+// file are written under a temporary name beside the output and put in place only once the
+// whole render has succeeded — a folder replaces the one that was there whole, a file by one
+// rename; a failed, interrupted or abandoned render removes them, and the folders it created.
 #pragma once
 
 #include "tools/common/ChildProcess.h"
+#include "tools/common/OutputPaths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,6 +26,9 @@ bool ReplaceFile( const std::filesystem::path& from, const std::filesystem::path
 // Renames `partial` over `path`; on failure removes `partial`.
 bool PutInPlace( const std::string& partial, const std::string& path, std::string* error );
 
+// Renames the folder `staging` to `path`, replacing the folder there whole.
+bool ReplaceFolder( const std::string& staging, const std::string& path, std::string* error );
+
 // Folders made on the way to an output, so that a failed run can remove what it made.
 class CreatedFolders
 {
@@ -41,38 +46,33 @@ private:
 class FrameOutput
 {
 public:
-	enum class Kind
-	{
-		kPngFolder,
-		kMp4,
-		kGif,
-	};
-	static Kind KindOf( const std::string& path );
-
 	FrameOutput() = default;
 	// Abandons what an unfinished output wrote.
 	~FrameOutput();
 	FrameOutput( const FrameOutput& ) = delete;
 	FrameOutput& operator=( const FrameOutput& ) = delete;
 
-	// keepAlpha: PNG frames carry the plugin's alpha; otherwise (and always in a video)
-	// the frames show the output over black, as a host shows a layer over an empty
-	// composition. A video needs ffmpeg: its absence is an error naming the package.
-	bool Open( const std::string& path, int width, int height, double framesPerSecond, bool keepAlpha, std::string* error );
+	// keepAlpha: PNG pictures carry the plugin's alpha (straight, as PNG stores it);
+	// otherwise the frames show the output over black, as a host shows a layer over an empty
+	// composition. JPEG, H.264 and GIF are always over black; ProRes 4444 and VP9 always carry
+	// straight alpha, for layering. A video needs ffmpeg: its absence is an error naming the
+	// package. The checks of OutputPaths come first: Open replaces what is there.
+	bool Open( const std::string& path, OutputKind kind, int width, int height, double framesPerSecond, bool keepAlpha, std::string* error );
 	// The next frame: premultiplied RGBA8, rows bottom-up, as read back.
 	bool Write( const std::vector< uint8_t >& pixels, std::string* error );
 	// Puts the frames or the file in place.
 	bool Finish( std::string* error );
+	// Stops the encoder and removes everything written so far.
 	void Abandon();
 
-	Kind GetKind() const { return kind_; }
+	OutputKind Kind() const { return kind_; }
 	const std::string& Path() const { return path_; }
 	int FramesWritten() const { return frames_; }
 
 private:
-	Kind kind_ = Kind::kPngFolder;
+	OutputKind kind_ = OutputKind::kPngFolder;
 	std::string path_;
-	std::string partial_; // the staging folder, or the video's temporary file
+	std::string partial_; // the staging folder or file, beside the output
 	int width_ = 0;
 	int height_ = 0;
 	bool keepAlpha_ = false;
@@ -80,6 +80,6 @@ private:
 	bool open_ = false;
 	CreatedFolders created_;
 	std::unique_ptr< ChildProcess > encoder_;
-	std::vector< uint8_t > opaque_;
+	std::vector< uint8_t > converted_;
 };
 } // namespace host

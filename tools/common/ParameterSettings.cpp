@@ -1,7 +1,9 @@
 #include "tools/common/ParameterSettings.h"
 
 #include "tools/common/FrameOutput.h"
+#include "tools/common/MessageText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,7 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 	}
 	const bool isOption = plugin.GetParameterType( index ) == FF_TYPE_OPTION;
 	std::string choices;
+	std::string prefixed;
 	if( isOption )
 	{
 		// The whole text, or the beginning of just one option ("Luma" for "Luma Key").
@@ -105,6 +108,7 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 			{
 				++prefixMatches;
 				prefixValue = optionValue;
+				prefixed += ( prefixed.empty() ? "" : ", " ) + ( "\"" + option + "\"" );
 			}
 			choices += ( choices.empty() ? "" : ", " ) + ( "\"" + option + "\"" );
 		}
@@ -113,12 +117,74 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 			*value = prefixValue;
 			return true;
 		}
+		if( prefixMatches > 1 )
+		{
+			*error = "\"" + text + "\" is the beginning of more than one option (" + prefixed + "): say which";
+			return false;
+		}
 	}
 	*error = "\"" + text + "\" is not a number" + ( isOption ? " nor one of its options (" + choices + ")" : "" );
 	return false;
 }
 
-bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error )
+bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error )
+{
+	char text[ 96 ];
+	if( std::isnan( *value ) )
+	{
+		*error = "NaN is not a value";
+		return false;
+	}
+	if( plugin.GetParameterType( index ) == FF_TYPE_OPTION )
+	{
+		// An option parameter takes its options' values only; the nearest stands in for
+		// another under --clamp.
+		float nearest = *value;
+		float lowest = 0.0f;
+		float highest = 0.0f;
+		bool any = false;
+		const FFUInt32 elements = plugin.GetNumParameterElements( index, instance );
+		for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
+		{
+			const float optionValue = ffgl::BitsToFloat( plugin.GetParameterElementValue( index, element, instance ).UIntValue );
+			if( optionValue == *value )
+				return true;
+			if( !any || std::fabs( optionValue - *value ) < std::fabs( nearest - *value ) )
+				nearest = optionValue;
+			lowest = any ? std::min( lowest, optionValue ) : optionValue;
+			highest = any ? std::max( highest, optionValue ) : optionValue;
+			any = true;
+		}
+		if( !any )
+			return true;
+		if( policy == OutOfRange::kClamp )
+		{
+			*value = nearest;
+			return true;
+		}
+		std::snprintf( text, sizeof( text ), "%g is not one of its options' values, %g to %g (--clamp takes the nearest)", double( *value ),
+			double( lowest ), double( highest ) );
+		*error = text;
+		return false;
+	}
+	RangeStruct range = {};
+	if( plugin.GetParameterRange( index, &range, instance ) != FF_SUCCESS || !( range.min <= range.max ) )
+		return true;
+	if( *value >= range.min && *value <= range.max )
+		return true;
+	if( policy == OutOfRange::kClamp )
+	{
+		*value = std::min( range.max, std::max( range.min, *value ) );
+		return true;
+	}
+	std::snprintf( text, sizeof( text ), "%g is outside its range %g to %g (--clamp takes the nearest end)", double( *value ), double( range.min ),
+		double( range.max ) );
+	*error = text;
+	return false;
+}
+
+bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
+	OutOfRange policy )
 {
 	const size_t equals = setting.find( '=' );
 	if( equals == std::string::npos || equals == 0 )
@@ -131,12 +197,21 @@ bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std
 	const int found = FindParameter( plugin, name );
 	if( found < 0 )
 	{
-		*error = "no parameter named \"" + name + "\" (ffhost params lists them)";
+		std::vector< std::string > names;
+		const FFUInt32 count = plugin.GetNumParameters();
+		for( FFUInt32 index = 0; count != FF_FAIL && index < count; ++index )
+		{
+			if( const char* candidate = plugin.GetParameterName( index ) )
+				names.push_back( FieldText( candidate, 256 ) );
+		}
+		const std::string nearest = NearestName( name, names );
+		*error = "no parameter named \"" + name + "\"" + ( nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)" ) +
+			"; ffhost params lists them";
 		return false;
 	}
 	const FFUInt32 index = FFUInt32( found );
 	float value = 0.0f;
-	if( !ParameterValue( plugin, instance, index, text, &value, error ) )
+	if( !ParameterValue( plugin, instance, index, text, &value, error ) || !CheckRange( plugin, instance, index, policy, &value, error ) )
 	{
 		*error = name + ": " + *error;
 		return false;

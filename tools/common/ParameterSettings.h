@@ -17,15 +17,25 @@ bool SameName( const std::string& a, const std::string& b );
 // The index of the parameter called `name`, or -1.
 int FindParameter( const PluginLibrary& plugin, const std::string& name );
 
-// The value "text" stands for: a number (taken as it stands, out of range included: the
-// plugin must cope with whatever a host sends) or an option's text, or the beginning of
-// just one option's text.
+// The value "text" stands for: a number (as it stands; the range is CheckRange's) or an
+// option's text, or the beginning of just one option's text (more than one is named back).
 bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
 	std::string* error );
 
+enum class OutOfRange
+{
+	kRefuse, // a value outside the parameter's range (or not an option's value) is an error naming the range
+	kClamp,  // it becomes the nearest value the parameter takes
+};
+
+// Whether *value is in the parameter's range (code 41), or for an option parameter one of
+// its options' values; under kClamp it is moved there. NaN is refused either way.
+bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error );
+
 // Applies one "Name=value" through code 8; *applied gets the plugin's own display of the
-// result (code 7), e.g. "Palette = Cyan".
-bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error );
+// result (code 7), e.g. "Palette = Cyan". An unknown name is answered with the nearest one.
+bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
+	OutOfRange policy = OutOfRange::kRefuse );
 
 enum class PresetRead
 {

@@ -12,6 +12,8 @@
 #include "tools/common/ContactSheet.h"
 #include "tools/common/Footage.h"
 #include "tools/common/FrameOutput.h"
+#include "tools/common/Interruption.h"
+#include "tools/common/OutputPaths.h"
 #include "tools/common/ParameterSettings.h"
 #include "tools/common/ProgressBar.h"
 #include "tools/ffhost/RenderOptions.h"
@@ -148,17 +150,24 @@ public:
 private:
 	bool Fail( int status, const std::string& message )
 	{
+		// Ctrl-C on a terminal reaches the decoder and the encoder too: what fails after it is
+		// the interruption, said in its one line.
+		if( interruptedAt_ < 0 && StopIfInterrupted( tally_.frames ) )
+			return false;
+		if( interruptedAt_ >= 0 )
+			return false;
 		std::fprintf( stderr, "ffhost render: %s\n", message.c_str() );
 		status_ = status;
 		return false;
 	}
 	bool Prepare();
-	bool ApplyCommonSettings( FFInstanceID instance, bool announce );
+	bool ApplyCommonSettings( FFInstanceID instance, std::vector< std::string >* announcements );
 	bool CheckSweeps( FFInstanceID instance );
 	bool OpenOutputs();
 	bool RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex );
 	bool Finish( FFInstanceID instance );
 	void HintMaskSource( const std::vector< uint8_t >& picture ) const;
+	bool StopIfInterrupted( int frame );
 	void Report( GLenum glError );
 	std::vector< int > TimeSheetFrames() const;
 
@@ -166,6 +175,9 @@ private:
 	const host::PluginLibrary& plugin_;
 	Source& source_;
 	int status_ = 0;
+	host::OutOfRange range_ = host::OutOfRange::kRefuse;
+	std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+	int interruptedAt_ = -1; // the frame an interruption stopped, reported once the bar is gone
 
 	int frames_ = 0;
 	int width_ = 0;
@@ -223,6 +235,9 @@ bool Renderer::Prepare()
 			return Fail( kExitUsage, "the output would be " + std::to_string( width_ ) + "x" + std::to_string( height_ ) + ", beyond the largest side of " +
 				std::to_string( host::kLargestPictureSide ) );
 	}
+	if( !options_.output.empty() && host::IsSinglePicture( options_.outputKind ) && frames_ > 1 )
+		return Fail( kExitUsage, "--out " + options_.output + " is one picture, and " + source_.Describe() + " gives " + std::to_string( frames_ ) +
+			" frames: give a folder (--out " + std::filesystem::path( options_.output ).replace_extension().string() + "/), a video, or --frames 1" );
 	framesPerSecond_ = options_.framesPerSecond > 0.0 ? options_.framesPerSecond
 	                   : footage && footage->FrameRate() > 0.0 ? footage->FrameRate()
 	                                                          : kDefaultFramesPerSecond;
@@ -265,7 +280,7 @@ bool Renderer::Prepare()
 	return true;
 }
 
-bool Renderer::ApplyCommonSettings( FFInstanceID instance, bool announce )
+bool Renderer::ApplyCommonSettings( FFInstanceID instance, std::vector< std::string >* announcements )
 {
 	std::string applied;
 	std::string error;
@@ -287,16 +302,16 @@ bool Renderer::ApplyCommonSettings( FFInstanceID instance, bool announce )
 				continue;
 			if( !host::ApplySetting( plugin_, instance, demo.setting, &applied, &error ) )
 				return Fail( kExitUsage, error );
-			if( announce )
-				std::printf( "Demo setting  %s (%s)\n", applied.c_str(), demo.reason.c_str() );
+			if( announcements )
+				announcements->push_back( "Demo setting  " + applied + " (" + demo.reason + ")" );
 		}
 	}
 	for( size_t i = 0; i < settings.size(); ++i )
 	{
-		if( !host::ApplySetting( plugin_, instance, settings[ i ], &applied, &error ) )
+		if( !host::ApplySetting( plugin_, instance, settings[ i ], &applied, &error, range_ ) )
 			return Fail( kExitUsage, ( i < presetSettings_.size() ? options_.preset + ": " : std::string() ) + error );
-		if( announce )
-			std::printf( "Parameter     %s\n", applied.c_str() );
+		if( announcements )
+			announcements->push_back( "Parameter     " + applied );
 	}
 	return true;
 }
@@ -313,7 +328,7 @@ bool Renderer::CheckSweeps( FFInstanceID instance )
 		const float before = index >= 0 ? plugin_.GetFloatParameter( instance, FFUInt32( index ) ) : 0.0f;
 		for( const std::string& value : sweep.values )
 		{
-			if( !host::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error ) )
+			if( !host::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error, range_ ) )
 				return Fail( kExitUsage, "--sweep " + error );
 		}
 		plugin_.SetFloatParameter( instance, FFUInt32( index ), before );
@@ -336,7 +351,7 @@ bool Renderer::OpenOutputs()
 	if( !options_.output.empty() )
 	{
 		frameOutput_ = std::make_unique< host::FrameOutput >();
-		if( !frameOutput_->Open( options_.output, width_, height_, framesPerSecond_, options_.keepAlpha, &error ) )
+		if( !frameOutput_->Open( options_.output, options_.outputKind, width_, height_, framesPerSecond_, options_.keepAlpha, &error ) )
 			return Fail( kExitFailed, error );
 	}
 	if( !options_.sheet.empty() )
@@ -401,6 +416,8 @@ bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::Progre
 	const bool sweepCell = !options_.sweeps.empty();
 	for( int frame = 0; frame < frames_; ++frame )
 	{
+		if( StopIfInterrupted( frame ) )
+			return false;
 		if( !source_.Picture( frame, input_.Width(), input_.Height(), framesPerSecond_, picture_, &error ) )
 			return Fail( kExitFailed, error );
 		input_.Upload( picture_.data() );
@@ -450,6 +467,17 @@ bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::Progre
 	return true;
 }
 
+// Polled between frames: the handler only records the request, the stop happens here, in
+// normal code, so children are ended and temporaries removed on the way out.
+bool Renderer::StopIfInterrupted( int frame )
+{
+	if( host::InterruptionStatus() == 0 )
+		return false;
+	status_ = host::InterruptionStatus();
+	interruptedAt_ = frame;
+	return true;
+}
+
 // Everything is put in place only here, once every frame has been drawn and checked.
 bool Renderer::Finish( FFInstanceID instance )
 {
@@ -478,6 +506,7 @@ bool Renderer::Finish( FFInstanceID instance )
 int Renderer::Run()
 {
 	std::string error;
+	range_ = options_.clamp ? host::OutOfRange::kClamp : host::OutOfRange::kRefuse;
 	if( !Prepare() )
 		return status_;
 	// The instance that checks every setting first; it renders the plain pass, and holds the
@@ -489,14 +518,23 @@ int Renderer::Run()
 		return status_;
 	}
 
-	if( source_.IsDemo() )
-		std::printf( "Rendering %d frame%s of the built-in demo at %dx%d, speed %g, through %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_,
-			double( options_.speed ), plugin_.Path().c_str() );
-	else
-		std::printf( "Rendering %d frame%s of %s at %dx%d, %.4g frames a second, through %s\n", frames_, frames_ == 1 ? "" : "s",
-			source_.Describe().c_str(), width_, height_, framesPerSecond_, plugin_.Path().c_str() );
-
-	bool ok = ApplyCommonSettings( first, true ) && CheckSweeps( first ) && OpenOutputs();
+	// Every setting is tried before the first line is printed: a command line that is wrong
+	// answers with its one error and nothing else.
+	std::vector< std::string > announcements;
+	bool ok = ApplyCommonSettings( first, &announcements ) && CheckSweeps( first );
+	if( ok )
+	{
+		if( source_.IsDemo() )
+			std::printf( "Rendering %d frame%s of the built-in demo at %dx%d, speed %g, through %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_,
+				double( options_.speed ), plugin_.Path().c_str() );
+		else
+			std::printf( "Rendering %d frame%s of %s at %dx%d, %.4g frames a second, through %s\n", frames_, frames_ == 1 ? "" : "s",
+				source_.Describe().c_str(), width_, height_, framesPerSecond_, plugin_.Path().c_str() );
+		for( const std::string& line : announcements )
+			std::printf( "%s\n", line.c_str() );
+		std::fflush( stdout );
+	}
+	ok = ok && OpenOutputs();
 	host::ProgressBar progress( int( passes_.size() ) * frames_ );
 	for( size_t p = 0; ok && p < passes_.size(); ++p )
 	{
@@ -513,14 +551,16 @@ int Renderer::Run()
 			break;
 		}
 		std::string applied;
-		ok = ApplyCommonSettings( cell, false ) && source_.Restart( &error );
+		ok = ApplyCommonSettings( cell, nullptr ) && source_.Restart( &error );
 		for( size_t s = 0; ok && s < pass.settings.size(); ++s )
-			ok = host::ApplySetting( plugin_, cell, pass.settings[ s ], &applied, &error ) || Fail( kExitUsage, error );
+			ok = host::ApplySetting( plugin_, cell, pass.settings[ s ], &applied, &error, range_ ) || Fail( kExitUsage, error );
 		ok = ok && RenderPass( cell, pass, progress, int( p ) );
 		if( plugin_.DeinstantiateGL( cell ) != FF_SUCCESS && ok )
 			ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
 	}
 	progress.Finish();
+	// A request that came after the last frame still stops the run: nothing is put in place.
+	ok = ok && !StopIfInterrupted( frames_ );
 	const GLenum glError = glGetError();
 	ok = ok && Finish( first );
 	if( !ok )
@@ -529,6 +569,9 @@ int Renderer::Run()
 			frameOutput_->Abandon();
 		sheetFolders_.RemoveAll();
 	}
+	if( interruptedAt_ >= 0 )
+		std::fprintf( stderr, "ffhost render: stopped by %s at frame %d of %d; nothing was written\n", host::InterruptionName(), interruptedAt_,
+			frames_ * int( passes_.size() ) );
 	if( plugin_.DeinstantiateGL( first ) != FF_SUCCESS && ok )
 		ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
 	input_.Release();
@@ -549,22 +592,36 @@ void Renderer::Report( GLenum glError )
 	const double pixels = static_cast< double >( std::max( 1ull, tally_.pixels ) );
 	const double milliseconds = 1000.0 * tally_.pluginSeconds / std::max( 1, tally_.frames );
 	const double covered = 100.0 * static_cast< double >( tally_.coveredPixels ) / pixels;
-	if( frameOutput_ && frameOutput_->GetKind() == host::FrameOutput::Kind::kPngFolder )
+	const double wallSeconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - started_ ).count();
+	char timing[ 160 ];
+	std::snprintf( timing, sizeof( timing ), "plugin %.0f ms a frame, %.1f s in all", milliseconds, wallSeconds );
+	const host::OutputKind kind = frameOutput_ ? frameOutput_->Kind() : host::OutputKind::kPngFolder;
+	const std::string size = frameOutput_ ? host::SizeText( host::SizeOnDisk( frameOutput_->Path() ) ) : std::string();
+	if( frameOutput_ && kind == host::OutputKind::kPngFolder )
 	{
-		std::printf( "Frames in %s (%s)\n", options_.output.c_str(),
+		std::printf( "Frames in %s (%s)\n", frameOutput_->Path().c_str(),
 			options_.keepAlpha ? "with the plugin's alpha" : "over black as a host shows them; --keep-alpha keeps the plugin's alpha" );
-		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n", frames_,
-			frames_ == 1 ? "" : "s", width_, height_, frames_ - 1, milliseconds, covered, validity.c_str() );
+		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png, %s): %s, %.1f%% of pixels covered, %s\n", frames_, frames_ == 1 ? "" : "s",
+			width_, height_, frames_ - 1, size.c_str(), timing, covered, validity.c_str() );
 	}
+	else if( frameOutput_ && host::IsSinglePicture( kind ) )
+		std::printf( "Picture in %s: %dx%d %s (%s, %s): %s, %.1f%% of pixels covered, %s\n", frameOutput_->Path().c_str(), width_, height_,
+			host::OutputKindText( kind ), kind == host::OutputKind::kPng && options_.keepAlpha ? "with the plugin's alpha" : "over black", size.c_str(),
+			timing, covered, validity.c_str() );
 	else if( frameOutput_ )
-		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, over black): plugin %.0f ms a frame, %.1f%% of pixels covered, %s\n",
-			options_.output.c_str(), frames_, frames_ == 1 ? "" : "s", width_, height_, framesPerSecond_,
-			frameOutput_->GetKind() == host::FrameOutput::Kind::kMp4 ? "H.264" : "GIF", milliseconds, covered, validity.c_str() );
+		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, %s, %s): %s, %.1f%% of pixels covered, %s\n",
+			frameOutput_->Path().c_str(), frames_, frames_ == 1 ? "" : "s", width_, height_, framesPerSecond_, host::OutputKindText( kind ),
+			kind == host::OutputKind::kMov || kind == host::OutputKind::kWebm ? "straight alpha" : "over black", size.c_str(), timing, covered,
+			validity.c_str() );
+	else
+		std::printf( "%d frame%s %dx%d: %s, %.1f%% of pixels covered, %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_, timing, covered,
+			validity.c_str() );
 	if( sheet_ )
 	{
 		const host::SheetLayout& layout = sheet_->Layout();
-		std::printf( "Sheet in %s: %d x %d cells of %dx%d, %dx%d pixels%s\n", options_.sheet.c_str(), layout.columns, layout.rows, layout.cellWidth,
-			layout.cellHeight, layout.width, layout.height, options_.sweeps.empty() ? "" : " (each cell a fresh instance, its last frame)" );
+		std::printf( "Sheet in %s: %d x %d cells of %dx%d, %dx%d pixels, %s%s\n", options_.sheet.c_str(), layout.columns, layout.rows,
+			layout.cellWidth, layout.cellHeight, layout.width, layout.height, host::SizeText( host::SizeOnDisk( options_.sheet ) ).c_str(),
+			options_.sweeps.empty() ? "" : " (each cell a fresh instance, its last frame)" );
 	}
 	if( !options_.savePreset.empty() )
 		std::printf( "Preset in %s\n", options_.savePreset.c_str() );
@@ -581,6 +638,18 @@ int RunRender( int argc, char** argv )
 	case ParseOutcome::kRender: break;
 	}
 	std::string error;
+	// The places the run writes are tried before anything else is done, so a preset that
+	// cannot be saved fails now, not after the render.
+	for( const std::string* path : { &options.output, &options.sheet, &options.savePreset } )
+	{
+		const char* what = path == &options.output ? "--out" : path == &options.sheet ? "--sheet" : "--save-preset";
+		if( !path->empty() && !host::CheckWritable( what, *path, &error ) )
+		{
+			std::fprintf( stderr, "ffhost render: %s\n", error.c_str() );
+			return kExitFailed;
+		}
+	}
+	host::CatchInterruptions();
 	// The plugin's `time` then follows the host time sent with every frame instead of the
 	// wall clock, so the same command draws the same frames. The plugin reads it once, at
 	// the first frame of any instance: it must be set before then.

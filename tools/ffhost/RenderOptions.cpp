@@ -58,16 +58,28 @@ void RenderUsage( FILE* stream )
 		"\n"
 		"Parameters\n"
 		"  --param Name=value  a parameter by the name `ffhost params` lists, in its own units or\n"
-		"                      by an option's text: --param Material=\"Sand Dust\"; repeatable\n"
+		"                      by an option's text (or its beginning): --param Material=\"Sand Dust\";\n"
+		"                      repeatable. A value outside the parameter's range is refused\n"
+		"  --clamp             take a value outside a parameter's range as its nearest end (an\n"
+		"                      option index as the nearest option) instead of refusing it\n"
 		"  --preset FILE       Name = value lines (\"#\" comments), applied before any --param\n"
 		"  --save-preset FILE  write every parameter's value as such a file after the render\n"
 		"\n"
 		"Output\n"
-		"  --out PATH          a folder of PNG frames (frame_000.png, ...), or a video when PATH\n"
-		"                      ends in .mp4 (H.264) or .gif, encoded by ffmpeg\n"
-		"                      (default out/demo, unless only --sheet is given)\n"
-		"  --keep-alpha        PNG frames keep the plugin's alpha instead of showing the output\n"
-		"                      over black (default off)\n"
+		"  --out PATH          what is written follows PATH's ending (default out/demo, unless\n"
+		"                      only --sheet is given):\n"
+		"                        DIR/ or no extension  a folder of PNG frames (frame_000.png, ...)\n"
+		"                        .png  .jpg            one picture (one frame only)\n"
+		"                        .mp4                  H.264 video, over black\n"
+		"                        .gif                  GIF animation, over black\n"
+		"                        .mov                  ProRes 4444 with the plugin's alpha\n"
+		"                        .webm                 VP9 with the plugin's alpha\n"
+		"                      videos are encoded by ffmpeg; alpha in a video is straight\n"
+		"  --keep-alpha        PNG frames keep the plugin's alpha (straight, as PNG stores it)\n"
+		"                      instead of showing the output over black (default off)\n"
+		"  --overwrite         replace an output that exists (a file, or a folder of frames) whole,\n"
+		"                      once the new one is complete; without it an existing file or a\n"
+		"                      folder with anything in it is refused\n"
 		"  --sheet PATH.png    a contact sheet: frames over time in a labelled grid or, with\n"
 		"                      --sweep, the last frame under each value\n"
 		"  --sheet-frames N    frames over time a sheet shows, evenly spread (default %d)\n"
@@ -77,11 +89,15 @@ void RenderUsage( FILE* stream )
 		"  plugin              the plugin to load (default %s)\n"
 		"\n"
 		"Nothing half-written is left behind: frames, videos, sheets and presets appear only when\n"
-		"the whole render succeeded. A progress bar shows on a terminal when a render takes more\n"
+		"the whole render succeeded, and the input is never written over (an output that is\n"
+		"the input, holds it or is a file of its sequence is refused). Ctrl-C stops a render\n"
+		"and removes what it wrote. A progress bar shows on a terminal when a render takes more\n"
 		"than a second.\n"
 		"Exit status: 0 done; 1 a file, ffmpeg, GL or the plugin failed (when the plugin draws an\n"
 		"invalid pixel or leaves a GL error, the frames are kept to show it); 2 the command line\n"
-		"is wrong (an unknown option, parameter or option text, a value that cannot be read).\n"
+		"is wrong (an unknown option, parameter or option text, a value that cannot be read or\n"
+		"is out of range, an output that would harm a file); 130 interrupted (Ctrl-C), 143\n"
+		"terminated.\n"
 		"\n"
 		"Examples\n"
 		"  ffhost render --input clip.mov --param Palette=Cyan --out clip_fx.mp4\n"
@@ -172,6 +188,8 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 		host::TextOption( "--save-preset", "FILE", &options->savePreset ),
 		host::TextOption( "--out", "PATH", &options->output ),
 		host::SwitchOption( "--keep-alpha", &options->keepAlpha ),
+		host::SwitchOption( "--overwrite", &options->overwrite ),
+		host::SwitchOption( "--clamp", &options->clamp ),
 		host::TextOption( "--sheet", "PATH.png", &options->sheet ),
 		{ "--sweep", "Name=v1,v2,...",
 			[ options ]( const std::string& value, std::string* error ) {
@@ -216,6 +234,62 @@ bool CheckCombination( RenderOptions* options, std::string* error )
 	}
 	if( options->output.empty() && options->sheet.empty() )
 		options->output = kDefaultOutput;
+	if( !options->output.empty() && !host::OutputKindOf( options->output, &options->outputKind, error ) )
+		return false;
+	if( host::IsSinglePicture( options->outputKind ) && options->frames > 1 )
+	{
+		*error = "--out " + options->output + " is one picture, and " + std::to_string( options->frames ) +
+			" frames are asked for: give a folder (--out " + std::filesystem::path( options->output ).replace_extension().string() + "/) or a video";
+		return false;
+	}
+	if( options->keepAlpha && !options->output.empty() && options->outputKind != host::OutputKind::kPngFolder &&
+		options->outputKind != host::OutputKind::kPng )
+	{
+		*error = std::string( "--keep-alpha is for PNG frames; " ) + ( host::IsVideo( options->outputKind ) && options->outputKind != host::OutputKind::kMp4 &&
+		                                                                    options->outputKind != host::OutputKind::kGif
+		                                                                ? "a .mov or .webm keeps alpha by itself"
+		                                                                : "JPEG, .mp4 and .gif have no alpha: .mov or .webm keep it" );
+		return false;
+	}
+	return true;
+}
+
+// Every place the run writes, before anything is opened: none is the input or one of its
+// pictures, none writes over another, and nothing that exists is replaced without --overwrite.
+bool CheckOutputs( const RenderOptions& options, std::string* error )
+{
+	struct Written
+	{
+		const char* what;
+		const std::string& path;
+		bool folder;
+	};
+	const Written written[] = {
+		{ "--out", options.output, options.outputKind == host::OutputKind::kPngFolder },
+		{ "--sheet", options.sheet, false },
+		{ "--save-preset", options.savePreset, false },
+	};
+	for( size_t i = 0; i < sizeof( written ) / sizeof( written[ 0 ] ); ++i )
+	{
+		const Written& one = written[ i ];
+		if( one.path.empty() )
+			continue;
+		if( !host::CheckOutput( one.what, one.path, one.folder, options.input, options.overwrite, error ) )
+			return false;
+		if( host::SamePlace( one.path, options.pluginPath ) )
+		{
+			*error = std::string( one.what ) + " " + one.path + " is the plugin";
+			return false;
+		}
+		for( size_t j = 0; j < i; ++j )
+		{
+			if( !written[ j ].path.empty() && host::SamePlace( written[ j ].path, one.path ) )
+			{
+				*error = std::string( written[ j ].what ) + " and " + one.what + " both name " + one.path;
+				return false;
+			}
+		}
+	}
 	return true;
 }
 } // namespace
@@ -231,7 +305,7 @@ ParseOutcome ParseRenderOptions( int argc, char** argv, RenderOptions* options )
 		return ParseOutcome::kHelpShown;
 	}
 	std::string error;
-	if( !parsed.ok || !CheckCombination( options, &error ) )
+	if( !parsed.ok || !CheckCombination( options, &error ) || !CheckOutputs( *options, &error ) )
 	{
 		std::fprintf( stderr, "ffhost render: %s (ffhost render --help)\n", parsed.ok ? error.c_str() : parsed.error.c_str() );
 		return ParseOutcome::kWrong;

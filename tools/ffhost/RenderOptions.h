@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/DemoInput.h"
+#include "tools/common/OutputPaths.h"
 
 #include <string>
 #include <vector>
@@ -47,7 +48,10 @@ struct RenderOptions
 	std::vector< Sweep > sweeps;
 	int cellWidth = kDefaultCellWidth;
 	int sheetFrames = kDefaultSheetFrames;
+	host::OutputKind outputKind = host::OutputKind::kPngFolder; // by --out's ending
 	bool keepAlpha = false;
+	bool overwrite = false; // an existing output is replaced whole, once the new one is complete
+	bool clamp = false;     // values outside a parameter's range are clamped rather than refused
 	std::string pluginPath; // the plugin built beside the tool unless one is named
 };
 
@@ -59,6 +63,8 @@ enum class ParseOutcome
 };
 
 // argv holds the command's own arguments, after "render". Prints --help, or what is wrong
-// with the command line, itself.
+// with the command line, itself — including an output that could harm the user's files
+// (the input, a file of its sequence, something that exists without --overwrite). Nothing
+// is opened or created.
 ParseOutcome ParseRenderOptions( int argc, char** argv, RenderOptions* options );
 } // namespace ffhost
