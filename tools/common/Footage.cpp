@@ -1,5 +1,7 @@
 #include "tools/common/Footage.h"
 
+#include "tools/common/MessageText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +236,9 @@ bool Footage::StartDecoder( std::string* error )
 	if( decoder_ )
 		decoder_->Stop();
 	decoder_ = std::make_unique< ChildProcess >();
+	// Stopped before the end of the clip it would complain of a broken pipe: its messages
+	// are kept for a failure to quote.
+	decoder_->CollectMessages();
 	return decoder_->Start( { "ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", FileUrl( path_ ), "-map", "0:v:0", "-f", "rawvideo",
 								"-pix_fmt", "rgba", "pipe:1" },
 		ChildProcess::Pipe::kFromChild, error );
@@ -290,7 +295,7 @@ bool Footage::Next( Picture* picture, std::string* error )
 			length_ = index;
 			if( !StartDecoder( error ) || !decoder_->Read( straight_.data(), straight_.size() ) )
 			{
-				*error = "cannot decode " + path_ + " again from its start";
+				*error = "cannot decode " + path_ + " again from its start: " + OneSentence( decoder_ ? decoder_->Messages() : "", "ffmpeg gave no reason" );
 				return false;
 			}
 		}

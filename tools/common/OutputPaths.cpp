@@ -85,7 +85,8 @@ bool MatchesPattern( const std::string& name, const SequencePattern& pattern )
 	}
 	return true;
 }
-// The first entry of `folder` that is not a frame a render writes ("" when there is none).
+// The first entry of `folder` that is neither a frame a render writes nor a folder of such
+// frames (the demo script renders into subfolders of its own output), or "" when none is.
 std::string OtherEntry( const fs::path& folder )
 {
 	std::error_code failure;
@@ -94,14 +95,23 @@ std::string OtherEntry( const fs::path& folder )
 	frames.suffix = ".png";
 	for( fs::directory_iterator entry( folder, failure ), end; !failure && entry != end; entry.increment( failure ) )
 	{
-		if( !entry->is_regular_file( failure ) || !MatchesPattern( entry->path().filename().string(), frames ) )
-			return entry->path().filename().string();
+		const std::string name = entry->path().filename().string();
+		if( entry->is_symlink( failure ) )
+			return name;
+		if( entry->is_directory( failure ) )
+		{
+			const std::string inside = OtherEntry( entry->path() );
+			if( !inside.empty() )
+				return name + "/" + inside;
+		}
+		else if( !entry->is_regular_file( failure ) || !MatchesPattern( name, frames ) )
+			return name;
 	}
 	return failure ? std::string( "unreadable" ) : std::string();
 }
 
-// --overwrite replaces a folder whole, so it takes only one that an earlier render made:
-// a slip of the path ("--out ~") must not cost a user a folder of their own.
+// --overwrite replaces a folder whole, so it takes only one that renders made: a slip of
+// the path ("--out ~") must not cost a user a folder of their own.
 bool OnlyFrames( const fs::path& folder )
 {
 	return OtherEntry( folder ).empty();
