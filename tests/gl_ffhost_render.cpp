@@ -116,7 +116,7 @@ struct CommandCase
 {
 	std::vector< std::string > arguments;
 	int code;
-	const char* message; // in the output
+	std::string message; // in the output
 };
 
 std::string CommandText( const CommandCase& c )
@@ -132,6 +132,25 @@ void ExpectAnswer( const CommandCase& c )
 	const Result result = Render( c.arguments );
 	EXPECT_EQ( result.code, c.code ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
 	EXPECT_NE( result.output.find( c.message ), std::string::npos ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
+	// A wrong command line answers with its one error, not after a start.
+	if( c.code == 2 )
+	{
+		EXPECT_EQ( result.output.find( "Rendering" ), std::string::npos ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
+	}
+}
+
+std::string FileText( const std::string& path )
+{
+	std::string content;
+	if( std::FILE* file = std::fopen( path.c_str(), "rb" ) )
+	{
+		char buffer[ 4096 ];
+		size_t got = 0;
+		while( ( got = std::fread( buffer, 1, sizeof( buffer ), file ) ) > 0 )
+			content.append( buffer, got );
+		std::fclose( file );
+	}
+	return content;
 }
 
 TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
@@ -151,6 +170,7 @@ TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 		{ { "--size", "640" }, 2, "--size wants WxH" },
 		{ { "--fps", "fast" }, 2, "--fps wants a number from 0.1 to 1000, got \"fast\"" },
 		{ { "--bogus" }, 2, "unknown option --bogus" },
+		{ { "--frame", "1" }, 2, "unknown option --frame (did you mean --frames?)" },
 		{ { "--keep-alpha=yes" }, 2, "--keep-alpha takes no value" },
 		{ { "--out" }, 2, "--out needs a value (PATH)" },
 		{ { "--sweep", "Cell=3,6" }, 2, "--sweep draws a contact sheet: give --sheet PATH.png" },
@@ -168,6 +188,24 @@ TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 		{ { "--frames", "1", "--size", "32x18", "--param", "Palette=Purple", "--out", out + "/x" }, 2,
 			"Palette: \"Purple\" is not a number nor one of its options (\"Source\", \"Red\", \"Cyan\", \"White\")" },
 		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=big", "--out", out + "/x" }, 2, "Cell: \"big\" is not a number" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cel=9", "--out", out + "/x" }, 2, "no parameter named \"Cel\" (did you mean \"Cell\"?)" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Material=S", "--out", out + "/x" }, 2,
+			"Material: \"S\" is the beginning of more than one option (\"Solid\", \"Sparks\", \"Sand Dust\")" },
+		// Values outside a parameter's range are refused with it, ends included as in range;
+		// --clamp takes them to the nearest end (or option).
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=999", "--out", out + "/x" }, 2, "Cell: 999 is outside its range 3 to 30" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=-5", "--out", out + "/x" }, 2, "Cell: -5 is outside its range 3 to 30" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Material=12", "--out", out + "/x" }, 2, "Material: 12 is not one of its options' values, 0 to 11" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=nan", "--clamp", "--out", out + "/x" }, 2, "Cell: NaN is not a value" },
+		{ { "--frames", "1", "--size", "32x18", "--sweep", "Cell=3,31", "--sheet", out + "/s.png" }, 2, "--sweep Cell: 31 is outside its range" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=30", "--param", "Height=0", "--out", out + "/ends" }, 0, "Cell = 30" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=999", "--param", "Material=-3", "--clamp", "--out", out + "/clamped" }, 0,
+			"Material = 0.000000 (None)" },
+		{ { "--frames", "1", "--size", "32x18", "--param", "Cell=999", "--clamp", "--out", out + "/clamped2" }, 0, "Cell = 30" },
+		// Outputs by their ending.
+		{ { "--frames", "1", "--out", out + "/x.tiff" }, 2, "cannot write \".tiff\" files" },
+		{ { "--frames", "2", "--out", out + "/x.jpg" }, 2, "is one picture, and 2 frames are asked for: give a folder (--out " + out + "/x/)" },
+		{ { "--input", Path( "still.png" ), "--frames", "1", "--out", out + "/x.mp4", "--keep-alpha" }, 2, "--keep-alpha is for PNG frames" },
 	};
 	for( const CommandCase& c : cases )
 		ExpectAnswer( c );
@@ -277,7 +315,7 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 		{ { "--input", Path( "garbage.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "new/sheet.png" ) }, 1, "is not a picture" },
 		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "new/frames" ), "--sheet", Path( "sheet.png" ), "--save-preset", Path( "look.txt" ) }, 1,
 			"mixed_2.png is 16x18" },
-		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "existing" ) }, 1, "mixed_2.png is 16x18" },
+		{ { "--input", Path( "mixed_%d.png" ), "--out", Path( "existing" ), "--overwrite" }, 1, "mixed_2.png is 16x18" },
 		{ { "--input", Path( "still.png" ), "--sweep", "Palette=Red,Purple", "--sheet", Path( "new/sheet.png" ) }, 2, "\"Purple\"" },
 		{ { "--input", Path( "still.png" ), "--preset", Path( "missing.txt" ), "--out", Path( "new.mp4" ) }, 1, "cannot open the preset" },
 		{ { "--input", Path( "still.png" ), "--preset", Path( "folder.txt" ), "--out", Path( "new/frames" ) }, 1, "cannot read the preset" },
@@ -285,12 +323,96 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 		{ { "--input", Path( "tall.png" ), "--out", Path( "new/frames" ) }, 1, "is 1x20000, beyond the largest side" },
 		{ { "--input", Path( "still.png" ), "--param", "Palette=Purple", "--out", Path( "new.mp4" ) }, 2, "\"Purple\"" },
 		{ { "--input", Path( "garbage.mp4" ), "--out", Path( "new.gif" ) }, 1, ffmpeg ? "cannot read" : "needs the ffmpeg program" },
+		// A place that cannot be written fails before the render, not after it.
+		{ { "--input", Path( "still.png" ), "--out", Path( "new/frames" ), "--save-preset", Path( "still.png/look.txt" ) }, 1,
+			"cannot write --save-preset " + Path( "still.png/look.txt" ) + ": " + Path( "still.png" ) + " is not a folder" },
+		{ { "--input", Path( "still.png" ), "--out", Path( "new.png" ), "--sheet", "/proc/sheet.png" }, 1, "no file can be made in /proc" },
 	};
 	for( const CommandCase& c : cases )
 	{
 		ExpectAnswer( c );
 		EXPECT_EQ( Contents( scratch_ ), fixtures ) << "ffhost render" << CommandText( c ) << " left files behind";
 	}
+	for( const std::string& unwritable : { Path( "still.png/look.txt" ), std::string( "/proc/sheet.png" ) } )
+		EXPECT_EQ( Render( { "--input", Path( "still.png" ), "--out", Path( "new/frames" ), "--save-preset", unwritable } ).output.find( "Rendering" ),
+			std::string::npos );
+}
+
+// The user's files after a command line: the input by its bytes, and what each output path
+// holds. Run from the scratch folder, so the input can be spelt relative to it.
+struct FileCase
+{
+	std::vector< std::string > arguments;
+	int code;
+	std::string message;
+	std::set< std::string > expected; // the scratch folder's entries afterwards
+};
+
+TEST_F( FfhostRenderTest, InputAndExistingOutputsAreNeverWrittenOver )
+{
+	WritePicture( "still.png", 32, 18 );
+	fs::create_directories( Path( "sub" ) );
+	fs::create_symlink( Path( "still.png" ), Path( "link.png" ) );
+	fs::create_directories( Path( "shots" ) );
+	for( int number = 1; number <= 2; ++number )
+		WritePicture( "shots/shot_0" + std::to_string( number ) + ".png", 32, 18, number * 50 );
+	// An earlier render's folder with more frames than the next one writes, and a folder
+	// of the user's own.
+	fs::create_directories( Path( "frames" ) );
+	for( int frame = 0; frame < 4; ++frame )
+		WritePicture( "frames/frame_00" + std::to_string( frame ) + ".png", 8, 8 );
+	fs::create_directories( Path( "mine" ) );
+	WritePicture( "mine/holiday.png", 8, 8 );
+	WritePicture( "old.png", 8, 8 );
+	const std::string still = FileText( Path( "still.png" ) );
+	const std::string shot = FileText( Path( "shots/shot_01.png" ) );
+	const std::string old = FileText( Path( "old.png" ) );
+	const std::set< std::string > fixtures = Contents( scratch_ );
+	// Once the older render is replaced, its frames beyond the new count are gone.
+	std::set< std::string > replaced = fixtures;
+	replaced.erase( "frames/frame_002.png" );
+	replaced.erase( "frames/frame_003.png" );
+	std::set< std::string > withJpeg = replaced;
+	withJpeg.insert( "one.jpg" );
+
+	const std::string absolute = Path( "still.png" );
+	const std::vector< FileCase > cases = {
+		// The input as the output, however spelt: by --overwrite too.
+		{ { "--input", "still.png", "--out", "still.png", "--overwrite" }, 2, "--out still.png is the input still.png", fixtures },
+		{ { "--input", absolute, "--out", "./still.png" }, 2, "is the input", fixtures },
+		{ { "--input", "still.png", "--out", "sub/../still.png", "--overwrite" }, 2, "is the input", fixtures },
+		{ { "--input", "still.png", "--out", "link.png", "--overwrite" }, 2, "is the input", fixtures },
+		{ { "--input", "link.png", "--sheet", absolute, "--overwrite" }, 2, "--sheet " + absolute + " is the input", fixtures },
+		{ { "--input", "still.png", "--out", "x.png", "--save-preset", "still.png", "--overwrite" }, 2, "--save-preset still.png is the input",
+			fixtures },
+		// A sequence: a name of its pattern, or its folder (or one above it), is the input.
+		{ { "--input", "shots/shot_%02d.png", "--frames", "1", "--out", "shots/shot_07.png" }, 2, "is one of the input's pictures", fixtures },
+		{ { "--input", "shots/shot_%02d.png", "--out", "shots", "--overwrite" }, 2, "holds the input", fixtures },
+		{ { "--input", "shots/shot_%02d.png", "--out", "./", "--overwrite" }, 2, "holds the input", fixtures },
+		// What exists is replaced only when asked, whole: no frame of the older render stays.
+		{ { "--input", "still.png", "--out", "old.png" }, 2, "--out old.png exists already: --overwrite replaces it", fixtures },
+		{ { "--input", "still.png", "--out", "frames" }, 2, "--out frames holds files already", fixtures },
+		{ { "--input", "still.png", "--out", "mine/", "--overwrite" }, 2, "holds more than frames (holiday.png)", fixtures },
+		{ { "--input", "still.png", "--out", "x.png", "--sheet", "x.png" }, 2, "--out and --sheet both name x.png", fixtures },
+		{ { "--input", "still.png", "--out", "old.png", "--overwrite" }, 0, "Picture in old.png: 32x18 PNG", fixtures },
+		{ { "--input", "still.png", "--frames", "2", "--out", "frames", "--overwrite" }, 0, "2 frames 32x18", replaced },
+		{ { "--input", "still.png", "--out", "one.jpg" }, 0, "Picture in one.jpg: 32x18 JPEG", withJpeg },
+	};
+	const fs::path before = fs::current_path();
+	fs::current_path( scratch_ );
+	for( const FileCase& c : cases )
+	{
+		const CommandCase command = { c.arguments, c.code, c.message };
+		ExpectAnswer( command );
+		EXPECT_EQ( Contents( scratch_ ), c.expected ) << "ffhost render" << CommandText( command );
+		EXPECT_EQ( FileText( Path( "still.png" ) ), still ) << "ffhost render" << CommandText( command ) << " changed the input";
+		EXPECT_EQ( FileText( Path( "shots/shot_01.png" ) ), shot ) << "ffhost render" << CommandText( command ) << " changed the input";
+	}
+	fs::current_path( before );
+	EXPECT_EQ( Contents( Path( "frames" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png" } ) ) << "older frames stayed beside new ones";
+	EXPECT_NE( FileText( Path( "old.png" ) ), old );
+	EXPECT_EQ( Read( Path( "old.png" ) ).width, 32 );
+	EXPECT_EQ( Read( Path( "one.jpg" ) ).width, 32 );
 }
 
 TEST_F( FfhostRenderTest, SweepSheetHasOneCellPerValue )
