@@ -7,13 +7,23 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 #ifndef ORV_FFHOST_PATH
 
@@ -510,6 +520,113 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 	EXPECT_EQ( decode.Wait(), 0 );
 	EXPECT_EQ( frames.size(), size_t( 5 ) * 64 * 36 * 4 );
 	EXPECT_EQ( Contents( scratch_ ).count( "clip_fx.mp4" ), 1u );
+}
+// Keyed footage out as a clip with alpha and decoded back by ffmpeg: the subject stays
+// opaque, the empty half transparent, in both containers that carry alpha.
+TEST_F( FfhostRenderTest, AlphaClipsKeepTheSubjectAndTheEmptyArea )
+{
+	if( host::FindProgram( "ffmpeg" ).empty() )
+		GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no alpha clips";
+	const int kWidth = 64;
+	const int kHeight = 36;
+	WritePicture( "keyed.png", kWidth, kHeight );
+	for( const char* name : { "keyed.mov", "keyed.webm" } )
+	{
+		const Result result = Render( { "--input", Path( "keyed.png" ), "--frames", "2", "--out", Path( name ) } );
+		ASSERT_EQ( result.code, 0 ) << result.output;
+		EXPECT_NE( result.output.find( "straight alpha" ), std::string::npos ) << result.output;
+		// ffmpeg's own VP9 decoder drops the alpha stream; libvpx reads it.
+		std::vector< std::string > decode = { "ffmpeg", "-v", "error", "-nostdin" };
+		if( std::string( name ).find( ".webm" ) != std::string::npos )
+			decode.insert( decode.end(), { "-c:v", "libvpx-vp9" } );
+		decode.insert( decode.end(), { "-i", "file:" + Path( name ), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1" } );
+		host::ChildProcess decoder;
+		std::string error;
+		ASSERT_TRUE( decoder.Start( decode, host::ChildProcess::Pipe::kFromChild, &error ) ) << error;
+		const std::string frame = decoder.ReadAll();
+		ASSERT_EQ( decoder.Wait(), 0 ) << name;
+		ASSERT_EQ( frame.size(), size_t( kWidth ) * kHeight * 4 ) << name;
+		// Rows top-down here. Away from the subject's edge (a block's extrusion, chroma
+		// subsampling): most of the subject fully covered, all of the empty half empty.
+		int opaque = 0;
+		int subject = 0;
+		int transparent = 0;
+		int empty = 0;
+		for( int y = 4; y < kHeight - 4; ++y )
+		{
+			for( int x = 4; x < kWidth - 4; ++x )
+			{
+				const uint8_t alpha = uint8_t( frame[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 + 3 ] );
+				if( x < kWidth / 2 - 8 )
+				{
+					++subject;
+					opaque += alpha >= 250 ? 1 : 0;
+				}
+				else if( x > kWidth / 2 + 8 )
+				{
+					++empty;
+					transparent += alpha <= 4 ? 1 : 0;
+				}
+			}
+		}
+		EXPECT_GT( opaque, subject * 9 / 10 ) << name << ": the subject lost its alpha";
+		EXPECT_EQ( transparent, empty ) << name << ": the empty area is not transparent";
+	}
+}
+
+// Ctrl-C during a render: it stops, says so in one line, exits 130 and leaves nothing, under
+// a final name or a hidden one, and no encoder behind.
+TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
+{
+	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
+	const std::string log = scratch_.string() + ".log";
+	std::vector< std::string > outputs = { "renders/frames/" };
+	if( ffmpeg )
+		outputs.push_back( "renders/clip.mp4" );
+	for( const std::string& output : outputs )
+	{
+		const std::vector< std::string > arguments = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH, "--frames", "100000", "--size", "16x16", "--out",
+			Path( output ) };
+		std::vector< char* > argv;
+		for( const std::string& argument : arguments )
+			argv.push_back( const_cast< char* >( argument.c_str() ) );
+		argv.push_back( nullptr );
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init( &actions );
+		posix_spawn_file_actions_addopen( &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+		posix_spawn_file_actions_adddup2( &actions, 1, 2 );
+		pid_t pid = -1;
+		ASSERT_EQ( posix_spawn( &pid, argv[ 0 ], &actions, nullptr, argv.data(), environ ), 0 );
+		posix_spawn_file_actions_destroy( &actions );
+		// Interrupted once the render is under way: its temporary output exists.
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
+		while( std::chrono::steady_clock::now() < deadline && ( !fs::exists( Path( "renders" ) ) || fs::is_empty( Path( "renders" ) ) ) )
+			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+		std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+		kill( pid, SIGINT );
+		int status = 0;
+		pid_t done = 0;
+		const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
+		while( ( done = waitpid( pid, &status, WNOHANG ) ) == 0 && std::chrono::steady_clock::now() < stopBy )
+			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+		if( done == 0 )
+		{
+			kill( pid, SIGKILL );
+			waitpid( pid, &status, 0 );
+			ADD_FAILURE() << output << ": still rendering 30 s after SIGINT";
+		}
+		const std::string said = FileText( log );
+		// No encoder left running on its own: every process naming our scratch folder.
+		for( const fs::directory_entry& process : fs::directory_iterator( "/proc" ) )
+		{
+			const std::string command = FileText( ( process.path() / "cmdline" ).string() );
+			EXPECT_EQ( command.find( scratch_.string() ), std::string::npos ) << output << ": left running: " << command;
+		}
+		EXPECT_TRUE( WIFEXITED( status ) && WEXITSTATUS( status ) == 130 ) << output << "\n" << said;
+		EXPECT_NE( said.find( "stopped by SIGINT at frame" ), std::string::npos ) << said;
+		EXPECT_EQ( Contents( scratch_ ), std::set< std::string >() ) << output << " left files behind";
+	}
+	std::remove( log.c_str() );
 }
 } // namespace
 
