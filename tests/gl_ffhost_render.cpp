@@ -217,7 +217,7 @@ TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
 		// Outputs by their ending.
 		{ { "--frames", "1", "--out", out + "/x.tiff" }, 2, "cannot write \".tiff\" files" },
 		{ { "--frames", "2", "--out", out + "/x.jpg" }, 2, "is one picture, and 2 frames are asked for: give a folder (--out " + out + "/x/)" },
-		{ { "--input", Path( "still.png" ), "--frames", "1", "--out", out + "/x.mp4", "--keep-alpha" }, 2, "--keep-alpha is for PNG frames" },
+		{ { "--input", Path( "still.png" ), "--frames", "1", "--out", out + "/x.mp4", "--keep-alpha" }, 2, "x.mp4 has no alpha to keep" },
 	};
 	for( const CommandCase& c : cases )
 		ExpectAnswer( c );
@@ -582,13 +582,26 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 {
 	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
 	const std::string log = scratch_.string() + ".log";
-	std::vector< std::string > outputs = { "renders/frames/" };
+	// The demo into frames and, with ffmpeg, into a video (an encoder to end), and a short
+	// clip (repeating, so a decoder runs all along) into frames.
+	const std::string clip = scratch_.string() + "-clip.mp4";
+	std::vector< std::vector< std::string > > runs = { { "--out", Path( "renders/frames/" ) } };
 	if( ffmpeg )
-		outputs.push_back( "renders/clip.mp4" );
-	for( const std::string& output : outputs )
 	{
-		const std::vector< std::string > arguments = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH, "--frames", "100000", "--size", "16x16", "--out",
-			Path( output ) };
+		host::ChildProcess encode;
+		std::string error;
+		ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=16x16:rate=25", "-frames:v", "5", "file:" + clip },
+			host::ChildProcess::Pipe::kNone, &error ) )
+			<< error;
+		ASSERT_EQ( encode.Wait(), 0 );
+		runs.push_back( { "--out", Path( "renders/clip.mp4" ) } );
+		runs.push_back( { "--input", clip, "--out", Path( "renders/frames" ) } );
+	}
+	for( const std::vector< std::string >& run : runs )
+	{
+		const std::string output = run.back();
+		std::vector< std::string > arguments = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH, "--frames", "100000", "--size", "16x16" };
+		arguments.insert( arguments.end(), run.begin(), run.end() );
 		std::vector< char* > argv;
 		for( const std::string& argument : arguments )
 			argv.push_back( const_cast< char* >( argument.c_str() ) );
@@ -629,6 +642,7 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 		EXPECT_EQ( Contents( scratch_ ), std::set< std::string >() ) << output << " left files behind";
 	}
 	std::remove( log.c_str() );
+	std::remove( clip.c_str() );
 }
 } // namespace
 

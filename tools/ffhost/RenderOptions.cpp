@@ -242,13 +242,12 @@ bool CheckCombination( RenderOptions* options, std::string* error )
 			" frames are asked for: give a folder (--out " + std::filesystem::path( options->output ).replace_extension().string() + "/) or a video";
 		return false;
 	}
-	if( options->keepAlpha && !options->output.empty() && options->outputKind != host::OutputKind::kPngFolder &&
-		options->outputKind != host::OutputKind::kPng )
+	// .mov and .webm keep alpha by themselves; the others have none to keep.
+	const host::OutputKind kind = options->outputKind;
+	if( options->keepAlpha && !options->output.empty() &&
+		( kind == host::OutputKind::kJpeg || kind == host::OutputKind::kMp4 || kind == host::OutputKind::kGif ) )
 	{
-		*error = std::string( "--keep-alpha is for PNG frames; " ) + ( host::IsVideo( options->outputKind ) && options->outputKind != host::OutputKind::kMp4 &&
-		                                                                    options->outputKind != host::OutputKind::kGif
-		                                                                ? "a .mov or .webm keeps alpha by itself"
-		                                                                : "JPEG, .mp4 and .gif have no alpha: .mov or .webm keep it" );
+		*error = "--keep-alpha: " + options->output + " has no alpha to keep; PNG frames, .mov and .webm keep it";
 		return false;
 	}
 	return true;
