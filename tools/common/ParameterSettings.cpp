@@ -129,7 +129,7 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 
 bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error )
 {
-	char text[ 96 ];
+	char text[ 192 ];
 	if( std::isnan( *value ) )
 	{
 		*error = "NaN is not a value";
