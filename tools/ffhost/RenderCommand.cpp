@@ -168,6 +168,12 @@ private:
 	bool Finish( FFInstanceID instance );
 	void HintMaskSource( const std::vector< uint8_t >& picture ) const;
 	bool StopIfInterrupted( int frame );
+	void SayIfInterrupted() const
+	{
+		if( interruptedAt_ >= 0 )
+			std::fprintf( stderr, "ffhost render: stopped by %s at frame %d of %d; nothing was written\n", host::InterruptionName(), interruptedAt_,
+				frames_ * std::max( 1, int( passes_.size() ) ) );
+	}
 	void Report( GLenum glError );
 	std::vector< int > TimeSheetFrames() const;
 
@@ -508,7 +514,10 @@ int Renderer::Run()
 	std::string error;
 	range_ = options_.clamp ? host::OutOfRange::kClamp : host::OutOfRange::kRefuse;
 	if( !Prepare() )
+	{
+		SayIfInterrupted();
 		return status_;
+	}
 	// The instance that checks every setting first; it renders the plain pass, and holds the
 	// common settings for --save-preset while the cells of a sweep render.
 	const FFInstanceID first = plugin_.InstantiateGL( output_.Viewport() );
@@ -569,9 +578,7 @@ int Renderer::Run()
 			frameOutput_->Abandon();
 		sheetFolders_.RemoveAll();
 	}
-	if( interruptedAt_ >= 0 )
-		std::fprintf( stderr, "ffhost render: stopped by %s at frame %d of %d; nothing was written\n", host::InterruptionName(), interruptedAt_,
-			frames_ * int( passes_.size() ) );
+	SayIfInterrupted();
 	if( plugin_.DeinstantiateGL( first ) != FF_SUCCESS && ok )
 		ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
 	input_.Release();
