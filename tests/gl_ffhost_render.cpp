@@ -522,6 +522,18 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 	EXPECT_EQ( decode.Wait(), 0 );
 	EXPECT_EQ( frames.size(), size_t( 5 ) * 64 * 36 * 4 );
 	EXPECT_EQ( Contents( scratch_ ).count( "clip_fx.mp4" ), 1u );
+
+	// Far fewer frames than a clip has (more than a pipe's buffer holds): the decoder is
+	// stopped while it still writes, and what it says about its closed pipe is not the
+	// user's business after a render that succeeded.
+	ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-frames:v", "100", "-pix_fmt",
+								   "yuv420p", "file:" + Path( "long.mp4" ) },
+		host::ChildProcess::Pipe::kNone, &error ) )
+		<< error;
+	ASSERT_EQ( encode.Wait(), 0 );
+	const Result shorter = Render( { "--input", Path( "long.mp4" ), "--frames", "2", "--out", Path( "short.mp4" ) } );
+	ASSERT_EQ( shorter.code, 0 ) << shorter.output;
+	EXPECT_EQ( shorter.output.find( "pipe" ), std::string::npos ) << shorter.output;
 }
 // Keyed footage out as a clip with alpha and decoded back by ffmpeg: the subject stays
 // opaque, the empty half transparent, in both containers that carry alpha.
