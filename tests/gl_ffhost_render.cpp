@@ -6,6 +6,7 @@
 #include "host/PngWriter.h"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -655,6 +656,245 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 	}
 	std::remove( log.c_str() );
 	std::remove( clip.c_str() );
+}
+// A program's standard output (ffmpeg, ffprobe); its exit code in *code.
+std::string RunProgram( const std::vector< std::string >& command, int* code = nullptr )
+{
+	host::ChildProcess process;
+	std::string error;
+	if( !process.Start( command, host::ChildProcess::Pipe::kFromChild, &error ) )
+		return error;
+	const std::string output = process.ReadAll();
+	const int status = process.Wait();
+	if( code )
+		*code = status;
+	return output;
+}
+
+// ffprobe's "key=value" answer for the first stream of `type` ("v", "a"); "" when absent.
+std::string StreamEntry( const std::string& path, const char* type, const char* key )
+{
+	const std::string answer = RunProgram( { "ffprobe", "-v", "error", "-count_frames", "-select_streams", std::string( type ) + ":0", "-show_entries",
+		std::string( "stream=" ) + key, "-of", "default=nw=1:nk=1", "file:" + path } );
+	return answer.substr( 0, answer.find( '\n' ) );
+}
+
+// The mean brightness (red) of rows [top, bottom) of a picture, rows counted from its top.
+double MeanOfRows( const host::Picture& picture, int top, int bottom )
+{
+	double sum = 0.0;
+	for( int y = top; y < bottom; ++y )
+	{
+		const uint8_t* row = &picture.pixels[ size_t( picture.height - 1 - y ) * size_t( picture.width ) * 4 ];
+		for( int x = 0; x < picture.width; ++x )
+			sum += row[ size_t( x ) * 4 ];
+	}
+	return sum / ( double( bottom - top ) * picture.width );
+}
+
+// A picture is upright when its white half is on top: the fixtures below store it on the
+// left and say how to turn it.
+void ExpectWhiteOnTop( const host::Picture& picture, int width, int height, const std::string& what )
+{
+	ASSERT_EQ( picture.width, width ) << what;
+	ASSERT_EQ( picture.height, height ) << what;
+	EXPECT_GT( MeanOfRows( picture, 2, height / 2 - 4 ), 200.0 ) << what << ": the top is not white";
+	EXPECT_LT( MeanOfRows( picture, height / 2 + 4, height - 2 ), 50.0 ) << what << ": the bottom is not black";
+}
+
+TEST_F( FfhostRenderTest, JpegExifOrientationAndOversizedHeaders )
+{
+	// 64x36 stored, white on the left; Exif orientation 6 asks for a quarter turn clockwise,
+	// which brings the left side to the top of a 36x64 picture.
+	const int kWidth = 64;
+	const int kHeight = 36;
+	std::vector< uint8_t > pixels( size_t( kWidth ) * kHeight * 3, 0 );
+	for( int y = 0; y < kHeight; ++y )
+		for( int x = 0; x < kWidth / 2; ++x )
+			for( int c = 0; c < 3; ++c )
+				pixels[ ( size_t( y ) * kWidth + size_t( x ) ) * 3 + size_t( c ) ] = 255;
+	std::vector< uint8_t > jpeg;
+	ASSERT_TRUE( stbi_write_jpg_to_func(
+		[]( void* context, void* data, int size ) {
+			auto* bytes = static_cast< std::vector< uint8_t >* >( context );
+			bytes->insert( bytes->end(), static_cast< uint8_t* >( data ), static_cast< uint8_t* >( data ) + size );
+		},
+		&jpeg, kWidth, kHeight, 3, pixels.data(), 95 ) );
+	// APP1 "Exif", a little-endian TIFF block with one entry: orientation (0x0112), SHORT, 6.
+	const std::vector< uint8_t > exif = { 0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6,
+		0, 0, 0, 0, 0, 0, 0 };
+	jpeg.insert( jpeg.begin() + 2, exif.begin(), exif.end() );
+	std::FILE* file = std::fopen( Path( "phone.jpg" ).c_str(), "wb" );
+	ASSERT_NE( file, nullptr );
+	std::fwrite( jpeg.data(), 1, jpeg.size(), file );
+	std::fclose( file );
+
+	const Result turned = Render( { "--input", Path( "phone.jpg" ), "--param", "Mix=0", "--out", Path( "phone" ) } );
+	ASSERT_EQ( turned.code, 0 ) << turned.output;
+	EXPECT_NE( turned.output.find( "1 frame 36x64" ), std::string::npos ) << turned.output;
+	ExpectWhiteOnTop( Read( Path( "phone/frame_000.png" ) ), kHeight, kWidth, "the JPEG with Exif orientation 6" );
+
+	// A PNG header that claims 100000x100000: refused from the header, with the budget named
+	// (its data is one pixel, so decoding it would fail some other way).
+	const std::vector< uint8_t > pixel = { 1, 2, 3, 255 };
+	ASSERT_TRUE( host::WritePng( Path( "huge.png" ), 1, 1, pixel.data(), host::PngAlpha::Straight ) );
+	std::FILE* huge = std::fopen( Path( "huge.png" ).c_str(), "r+b" );
+	ASSERT_NE( huge, nullptr );
+	const uint8_t size[ 8 ] = { 0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0 };
+	std::fseek( huge, 16, SEEK_SET );
+	std::fwrite( size, 1, sizeof( size ), huge );
+	std::fclose( huge );
+	ExpectAnswer( { { "--input", Path( "huge.png" ), "--out", Path( "huge" ) }, 1,
+		"huge.png is 100000x100000, 10000 million pixels, above the 268 million this tool decodes" } );
+	EXPECT_FALSE( fs::exists( Path( "huge" ) ) );
+}
+
+TEST_F( FfhostRenderTest, SequenceFromAnyNumberStopsAtAGapUnlessAllowed )
+{
+	for( const int number : { 17, 18, 20 } )
+		WritePicture( "shot_" + std::to_string( number ) + ".png", 32, 18, number );
+	const CommandCase gap = { { "--input", Path( "shot_%d.png" ), "--out", Path( "gap" ) }, 1, "shot_19.png is missing" };
+	ExpectAnswer( gap );
+	EXPECT_FALSE( fs::exists( Path( "gap" ) ) );
+
+	const Result held = Render( { "--input", Path( "shot_%d.png" ), "--allow-gaps", "--out", Path( "held" ) } );
+	ASSERT_EQ( held.code, 0 ) << held.output;
+	EXPECT_NE( held.output.find( "shot_19.png missing" ), std::string::npos ) << held.output;
+	EXPECT_NE( held.output.find( "4 frames 32x18" ), std::string::npos ) << held.output;
+}
+
+class FfhostVideoTest : public FfhostRenderTest
+{
+protected:
+	void SetUp() override
+	{
+		if( host::FindProgram( "ffmpeg" ).empty() || host::FindProgram( "ffprobe" ).empty() )
+			GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no video footage";
+		FfhostRenderTest::SetUp();
+	}
+	// ffmpeg writing `name` in the scratch folder from `arguments`.
+	void Make( const std::string& name, const std::vector< std::string >& arguments )
+	{
+		std::vector< std::string > command = { "ffmpeg", "-v", "error", "-nostdin", "-y" };
+		command.insert( command.end(), arguments.begin(), arguments.end() );
+		command.push_back( "file:" + Path( name ) );
+		int code = -1;
+		const std::string output = RunProgram( command, &code );
+		ASSERT_EQ( code, 0 ) << output;
+	}
+};
+
+TEST_F( FfhostVideoTest, RangeSoundAndOddSizes )
+{
+	// A second at 25 frames a second with a tone from 0.5 s on; the same again with its first
+	// timestamp at 10 s, as a cut from a longer recording has.
+	Make( "tone.mp4", { "-f", "lavfi", "-i", "testsrc=size=64x36:rate=25:duration=1", "-f", "lavfi", "-i",
+						  "aevalsrc='if(gte(t,0.5),0.5*sin(2*PI*440*t),0)':d=1", "-c:v",
+						  "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest" } );
+	Make( "late.mp4", { "-i", "file:" + Path( "tone.mp4" ), "-c", "copy", "-output_ts_offset", "10" } );
+	Make( "wav.mov", { "-i", "file:" + Path( "tone.mp4" ), "-c:v", "copy", "-c:a", "pcm_s16le" } );
+
+	struct VideoCase
+	{
+		std::vector< std::string > arguments;
+		const char* output;
+		const char* message;
+		int frames;
+		double seconds; // of the sound; 0: none
+		const char* width;
+	};
+	const std::vector< VideoCase > cases = {
+		{ { "--input", Path( "tone.mp4" ), "--from", "0.2", "--to", "0:00:00.600" }, "range.mp4", "copied: aac, 0.400 s from 0.200 s", 10, 0.4, "64" },
+		// Frames at 0.72 s to 0.96 s.
+		{ { "--input", Path( "tone.mp4" ), "--from", "0.7", "--no-audio" }, "silent.mp4", "Sound         none (--no-audio)", 7, 0.0, "64" },
+		{ { "--input", Path( "late.mp4" ), "--size", "33x19", "--from", "0.2", "--to", "0.6" }, "late_fx.mp4", "10 frames 32x18", 10, 0.4, "32" },
+		{ { "--input", Path( "wav.mov" ), "--to", "0.4" }, "wav.mp4", "encoded to AAC from pcm_s16le, 0.400 s", 10, 0.4, "64" },
+	};
+	for( const VideoCase& c : cases )
+	{
+		std::vector< std::string > arguments = c.arguments;
+		arguments.insert( arguments.end(), { "--param", "Mix=0", "--out", Path( c.output ) } );
+		const Result result = Render( arguments );
+		ASSERT_EQ( result.code, 0 ) << c.output << "\n" << result.output;
+		EXPECT_NE( result.output.find( c.message ), std::string::npos ) << c.output << "\n" << result.output;
+		EXPECT_EQ( StreamEntry( Path( c.output ), "v", "nb_read_frames" ), std::to_string( c.frames ) ) << c.output;
+		EXPECT_EQ( StreamEntry( Path( c.output ), "v", "width" ), c.width ) << c.output;
+		const std::string sound = StreamEntry( Path( c.output ), "a", "duration" );
+		if( c.seconds == 0.0 )
+			EXPECT_EQ( sound, "" ) << c.output;
+		else
+			// AAC's frames of 1024 samples round the cut up to the next one (23 ms at 44.1 kHz).
+			EXPECT_NEAR( std::atof( sound.c_str() ), c.seconds, 0.05 ) << c.output;
+	}
+
+	// The sound starts with the first frame: the tone at 0.5 s of the input is 0.3 s into
+	// the render from 0.2 s.
+	int code = -1;
+	const std::string samples =
+		RunProgram( { "ffmpeg", "-v", "error", "-nostdin", "-i", "file:" + Path( "range.mp4" ), "-map", "0:a:0", "-ac", "1", "-ar", "8000", "-f", "s16le", "pipe:1" },
+			&code );
+	ASSERT_EQ( code, 0 );
+	size_t loud = 0;
+	while( loud + 1 < samples.size() && std::abs( int16_t( uint16_t( uint8_t( samples[ loud ] ) ) | uint16_t( uint8_t( samples[ loud + 1 ] ) << 8 ) ) ) < 4000 )
+		loud += 2;
+	EXPECT_NEAR( double( loud / 2 ) / 8000.0, 0.3, 0.03 ) << "the tone starts elsewhere in the render's sound";
+
+	// The range checked against the clip: nothing in it is a command-line error.
+	ExpectAnswer( { { "--input", Path( "tone.mp4" ), "--from", "5", "--out", Path( "none.mp4" ) }, 2, "has no frame from 5.000 s (it lasts 1.000 s)" } );
+	ExpectAnswer( { { "--input", Path( "tone.mp4" ), "--from", "1", "--to", "0.5", "--out", Path( "none.mp4" ) }, 2, "--to must come after --from" } );
+	ExpectAnswer( { { "--from", "1:75", "--out", Path( "none.mp4" ) }, 2, "--from wants seconds (12.5) or hh:mm:ss.ms" } );
+	EXPECT_FALSE( fs::exists( Path( "none.mp4" ) ) );
+}
+
+// Ten frames, each a grey of its own, whose picture starts 0.4 s after its sound: every
+// frame is rendered once, none repeated to fill the start, and --from counts in the file's
+// own time.
+TEST_F( FfhostVideoTest, EveryFrameOnceInTheFilesOwnTime )
+{
+	Make( "steps.mp4", { "-itsoffset", "0.4", "-f", "lavfi", "-i", "color=black:size=32x18:rate=25:duration=0.4,geq=lum='16+N*20':cb=128:cr=128", "-f",
+						   "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-vsync", "passthrough" } );
+	struct StepCase
+	{
+		std::vector< std::string > range;
+		int firstStep;
+		int frames;
+	};
+	for( const StepCase& c : { StepCase{ {}, 0, 10 }, StepCase{ { "--from", "0.6" }, 5, 5 } } )
+	{
+		const std::string out = Path( "steps" + std::to_string( c.firstStep ) );
+		std::vector< std::string > arguments = { "--input", Path( "steps.mp4" ), "--param", "Mix=0", "--out", out };
+		arguments.insert( arguments.end(), c.range.begin(), c.range.end() );
+		const Result result = Render( arguments );
+		ASSERT_EQ( result.code, 0 ) << result.output;
+		ASSERT_EQ( int( Contents( out ).size() ), c.frames ) << result.output;
+		for( int frame = 0; frame < c.frames; ++frame )
+		{
+			char name[ 32 ];
+			std::snprintf( name, sizeof( name ), "/frame_%03d.png", frame );
+			const host::Picture picture = Read( out + name );
+			// Studio-range grey 16 + 20 n comes back near (20 n) * 255 / 219.
+			EXPECT_NEAR( MeanOfRows( picture, 0, picture.height ), ( c.firstStep + frame ) * 20 * 255.0 / 219.0, 6.0 ) << out << name;
+		}
+	}
+}
+
+TEST_F( FfhostVideoTest, RotatedAndAnamorphicClipsComeOutAsAPlayerShowsThem )
+{
+	// White on the right of a 64x36 clip stored sideways. ffmpeg writes the rotate tag as a
+	// display matrix of a quarter turn anticlockwise (ffprobe: rotation=90), which a player
+	// applies: upright it is 36x64 with the white on top.
+	Make( "flat.mp4", { "-f", "lavfi", "-i", "color=black:size=64x36:rate=25:duration=0.2,drawbox=x=32:y=0:w=32:h=36:color=white:t=fill", "-c:v", "libx264",
+						  "-pix_fmt", "yuv420p" } );
+	Make( "phone.mp4", { "-i", "file:" + Path( "flat.mp4" ), "-c", "copy", "-metadata:s:v:0", "rotate=90" } );
+	const Result result = Render( { "--input", Path( "phone.mp4" ), "--frames", "1", "--param", "Mix=0", "--out", Path( "phone" ) } );
+	ASSERT_EQ( result.code, 0 ) << result.output;
+	ExpectWhiteOnTop( Read( Path( "phone/frame_000.png" ) ), 36, 64, "the clip tagged rotate=90" );
+
+	// Anamorphic: 32x36 stored with pixels twice as wide as tall, shown 64x36.
+	Make( "wide.mp4", { "-f", "lavfi", "-i", "testsrc=size=32x36:rate=25:duration=0.08,setsar=2", "-c:v", "libx264", "-pix_fmt", "yuv420p" } );
+	const Result wide = Render( { "--input", Path( "wide.mp4" ), "--frames", "1", "--out", Path( "wide" ) } );
+	ASSERT_EQ( wide.code, 0 ) << wide.output;
+	EXPECT_NE( wide.output.find( "1 frame 64x36" ), std::string::npos ) << wide.output;
 }
 } // namespace
 

@@ -60,6 +60,38 @@ bool ParseDouble( const std::string& text, double lowest, double highest, double
 	return true;
 }
 
+bool ParseTime( const std::string& text, double* seconds )
+{
+	const double kLongest = 1e7; // more than a hundred days of footage
+	double total = 0.0;
+	size_t start = 0;
+	int fields = 0;
+	for( ;; )
+	{
+		const size_t colon = text.find( ':', start );
+		const std::string field = text.substr( start, colon == std::string::npos ? std::string::npos : colon - start );
+		const bool last = colon == std::string::npos;
+		double value = 0.0;
+		// Hours and minutes are whole; the seconds below 60 once a larger unit is given.
+		const bool whole = !last;
+		const double highest = fields > 0 && last ? 60.0 - 1e-9 : ( fields > 0 ? 59.0 : kLongest );
+		if( field.empty() || field[ 0 ] == '-' || field[ 0 ] == '+' || !ParseDouble( field, 0.0, highest, &value ) ||
+			( whole && value != std::floor( value ) ) )
+			return false;
+		total = total * 60.0 + value;
+		++fields;
+		if( last )
+			break;
+		if( fields == 3 )
+			return false;
+		start = colon + 1;
+	}
+	if( !( total <= kLongest ) )
+		return false;
+	*seconds = total;
+	return true;
+}
+
 bool ParseFloat( const std::string& text, float lowest, float highest, float* value )
 {
 	double parsed = 0.0;

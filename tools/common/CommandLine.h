@@ -17,6 +17,9 @@ bool ParseUnsigned64( const std::string& text, uint64_t* value );
 bool ParseDouble( const std::string& text, double lowest, double highest, double* value );
 // Compared as floats: a bound written as 0.1f accepts "0.1".
 bool ParseFloat( const std::string& text, float lowest, float highest, float* value );
+// A time in seconds: "12.5", "1:02.5" (minutes and seconds) or "0:01:02.500" (hours too);
+// the seconds below 60 where minutes are given, never negative.
+bool ParseTime( const std::string& text, double* seconds );
 // "WxH" (or "WXH"), each side within [lowest, highest].
 bool ParseSize( const std::string& text, int lowest, int highest, int* width, int* height );
 

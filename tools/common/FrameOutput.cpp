@@ -139,6 +139,49 @@ void CreatedFolders::RemoveAll()
 	outermost_.clear();
 }
 
+std::vector< std::string > FrameOutput::AudioArguments()
+{
+	if( audio_.path.empty() )
+		return {};
+	if( kind_ != OutputKind::kMp4 && kind_ != OutputKind::kMov && kind_ != OutputKind::kWebm )
+	{
+		audioSummary_ = std::string( "none (" ) + ( kind_ == OutputKind::kGif ? "a GIF" : "pictures" ) + " have no sound)";
+		return {};
+	}
+	if( audio_.codec.empty() )
+	{
+		audioSummary_ = "none (the input has no sound)";
+		return {};
+	}
+	char from[ 32 ];
+	char seconds[ 32 ];
+	std::snprintf( from, sizeof( from ), "%.6f", audio_.from );
+	std::snprintf( seconds, sizeof( seconds ), "%.6f", audio_.seconds );
+	// The input again as a second input, seeked as the decoder seeks it, so the sound starts
+	// with the first frame and lasts as long as the frames.
+	std::vector< std::string > arguments = { "-ss", from, "-t", seconds, "-i", "file:" + audio_.path, "-map", "0:v:0", "-map", "1:a:0?" };
+	// What the container carries as it is; anything else is encoded to the container's own
+	// (WebM takes Opus or Vorbis only; MP4 and QuickTime take AAC).
+	std::string codec = audio_.codec;
+	for( char& c : codec )
+		c = ( c >= 'A' && c <= 'Z' ) ? char( c - 'A' + 'a' ) : c;
+	const bool webm = kind_ == OutputKind::kWebm;
+	const bool copies = webm ? codec == "opus" || codec == "vorbis"
+	                         : codec == "aac" || codec == "mp3" || codec == "ac3" || codec == "eac3" || codec == "alac" ||
+			( kind_ == OutputKind::kMov && codec.compare( 0, 4, "pcm_" ) == 0 );
+	if( copies )
+		arguments.insert( arguments.end(), { "-c:a", "copy" } );
+	else if( webm )
+		arguments.insert( arguments.end(), { "-c:a", "libopus", "-b:a", "160k" } );
+	else
+		arguments.insert( arguments.end(), { "-c:a", "aac", "-b:a", "192k" } );
+	char summary[ 160 ];
+	std::snprintf( summary, sizeof( summary ), "%s %s, %.3f s from %.3f s of the input", copies ? "copied:" : webm ? "encoded to Opus from" : "encoded to AAC from",
+		audio_.codec.c_str(), audio_.seconds, audio_.from );
+	audioSummary_ = summary;
+	return arguments;
+}
+
 FrameOutput::~FrameOutput()
 {
 	Abandon();
@@ -151,6 +194,9 @@ bool FrameOutput::Open( const std::string& path, OutputKind kind, int width, int
 	width_ = width;
 	height_ = height;
 	keepAlpha_ = keepAlpha && ( kind == OutputKind::kPngFolder || kind == OutputKind::kPng );
+	writtenWidth_ = width;
+	writtenHeight_ = height;
+	audioSummary_.clear();
 	frames_ = 0;
 	if( path.empty() )
 	{
@@ -195,11 +241,22 @@ bool FrameOutput::Open( const std::string& path, OutputKind kind, int width, int
 	// Rows arrive bottom-up. -nostdin: the frames come on standard input, not keys.
 	std::vector< std::string > arguments = { "ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate,
 		"-i", "pipe:0" };
+	const std::vector< std::string > sound = AudioArguments();
+	arguments.insert( arguments.end(), sound.begin(), sound.end() );
 	switch( kind_ )
 	{
 	case OutputKind::kMp4:
-		// H.264 in 4:2:0 wants even sides, so an odd one gets a black edge.
-		arguments.insert( arguments.end(), { "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "20",
+		// H.264 in 4:2:0 wants even sides, so an odd one loses its last line rather than
+		// gain a black one.
+		writtenWidth_ = width & ~1;
+		writtenHeight_ = height & ~1;
+		if( writtenWidth_ < 2 || writtenHeight_ < 2 )
+		{
+			*error = "an H.264 video is at least 2x2 pixels; " + std::string( size ) + " is too small (write PNG frames instead)";
+			created_.RemoveAll();
+			return false;
+		}
+		arguments.insert( arguments.end(), { "-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-crf", "20",
 											   "-movflags", "+faststart", "-f", "mp4" } );
 		break;
 	case OutputKind::kGif:
@@ -214,7 +271,9 @@ bool FrameOutput::Open( const std::string& path, OutputKind kind, int width, int
 	case OutputKind::kWebm:
 		// VP9 carries alpha as a second stream in 4:2:0; the auto-alt-ref frames it would
 		// add do not take alpha.
-		arguments.insert( arguments.end(), { "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p",
+		writtenWidth_ = std::max( 2, width & ~1 );
+		writtenHeight_ = std::max( 2, height & ~1 );
+		arguments.insert( arguments.end(), { "-vf", width < 2 || height < 2 ? "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2" : "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2:0:0", "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p",
 											   "-auto-alt-ref", "0", "-b:v", "0", "-crf", "30", "-deadline", "realtime", "-f", "webm" } );
 		break;
 	default: break;

@@ -43,6 +43,16 @@ private:
 	std::string outermost_;
 };
 
+// The sound a video output takes from the input: its first audio track, from `from` for
+// `seconds` of the input's own time.
+struct AudioTrack
+{
+	std::string path;
+	std::string codec; // as ffprobe names it: copied when the container takes it
+	double from = 0.0;
+	double seconds = 0.0;
+};
+
 class FrameOutput
 {
 public:
@@ -60,6 +70,14 @@ public:
 	bool Open( const std::string& path, OutputKind kind, int width, int height, double framesPerSecond, bool keepAlpha, std::string* error );
 	// The next frame: premultiplied RGBA8, rows bottom-up, as read back.
 	bool Write( const std::vector< uint8_t >& pixels, std::string* error );
+	// Before Open: a video output carries this sound, cut to its range and starting with its
+	// first frame. PNG frames and GIFs have none.
+	void KeepAudio( const AudioTrack& track ) { audio_ = track; }
+	// What became of the sound, for the summary: "" when no sound was asked for.
+	const std::string& AudioSummary() const { return audioSummary_; }
+	// The size written: H.264's 4:2:0 needs even sides, so an odd side loses its last line.
+	int WrittenWidth() const { return writtenWidth_; }
+	int WrittenHeight() const { return writtenHeight_; }
 	// Puts the frames or the file in place.
 	bool Finish( std::string* error );
 	// Stops the encoder and removes everything written so far.
@@ -70,12 +88,19 @@ public:
 	int FramesWritten() const { return frames_; }
 
 private:
+	// The encoder's second input and mapping for the sound, and audioSummary_.
+	std::vector< std::string > AudioArguments();
+
 	OutputKind kind_ = OutputKind::kPngFolder;
 	std::string path_;
 	std::string partial_; // the staging folder or file, beside the output
 	int width_ = 0;
 	int height_ = 0;
 	bool keepAlpha_ = false;
+	int writtenWidth_ = 0;
+	int writtenHeight_ = 0;
+	AudioTrack audio_;
+	std::string audioSummary_;
 	int frames_ = 0;
 	bool open_ = false;
 	CreatedFolders created_;

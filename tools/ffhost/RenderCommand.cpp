@@ -75,17 +75,23 @@ public:
 		if( IsDemo() )
 			return true;
 		footage_ = std::make_unique< host::Footage >();
-		return footage_->Open( options_.input, error );
+		host::FootageRequest request;
+		request.from = options_.from;
+		request.to = options_.to;
+		request.allowGaps = options_.allowGaps;
+		return footage_->Open( options_.input, request, error );
 	}
+	// Footage is handed over no larger than the output.
+	bool Begin( int outputWidth, int outputHeight, std::string* error ) { return IsDemo() || footage_->Begin( outputWidth, outputHeight, error ); }
 	bool IsDemo() const { return options_.input.empty(); }
 	const host::Footage* Footage() const { return footage_.get(); }
-	// The demo is drawn at the output's size; footage comes at its own.
-	int Width( int outputWidth ) const { return IsDemo() ? outputWidth : footage_->Width(); }
-	int Height( int outputHeight ) const { return IsDemo() ? outputHeight : footage_->Height(); }
+	// The demo is drawn at the output's size; footage comes at its own, or shrunk to the output's.
+	int Width( int outputWidth ) const { return IsDemo() ? outputWidth : footage_->PictureWidth(); }
+	int Height( int outputHeight ) const { return IsDemo() ? outputHeight : footage_->PictureHeight(); }
 	std::string Describe() const { return IsDemo() ? std::string( "the built-in demo" ) : footage_->Describe(); }
 
 	// From the first picture again, for the next cell of a sweep.
-	bool Restart( std::string* error ) { return IsDemo() || footage_->Open( options_.input, error ); }
+	bool Restart( std::string* error ) { return IsDemo() || footage_->Rewind( error ); }
 
 	bool Picture( int frame, int width, int height, double framesPerSecond, std::vector< uint8_t >& pixels, std::string* error )
 	{
@@ -240,6 +246,19 @@ bool Renderer::Prepare()
 		if( width_ > host::kLargestPictureSide || height_ > host::kLargestPictureSide )
 			return Fail( kExitUsage, "the output would be " + std::to_string( width_ ) + "x" + std::to_string( height_ ) + ", beyond the largest side of " +
 				std::to_string( host::kLargestPictureSide ) );
+		if( ( options_.from > 0.0 || options_.to > 0.0 ) && footage->Kind() != host::FootageKind::kVideo )
+			return Fail( kExitUsage, "--from and --to pick a part of a video; " + options_.input + " is not one" );
+		if( footage->Kind() == host::FootageKind::kVideo && footage->Length() == 0 )
+		{
+			char range[ 160 ];
+			if( options_.to > 0.0 )
+				std::snprintf( range, sizeof( range ), " has no frame from %.3f s to %.3f s (it lasts %.3f s)", options_.from, options_.to, footage->Duration() );
+			else
+				std::snprintf( range, sizeof( range ), " has no frame from %.3f s (it lasts %.3f s)", options_.from, footage->Duration() );
+			return Fail( options_.from > 0.0 || options_.to > 0.0 ? kExitUsage : kExitFailed, options_.input + range );
+		}
+		if( !source_.Begin( width_, height_, &error ) )
+			return Fail( kExitFailed, error );
 	}
 	if( !options_.output.empty() && host::IsSinglePicture( options_.outputKind ) && frames_ > 1 )
 		return Fail( kExitUsage, "--out " + options_.output + " is one picture, and " + source_.Describe() + " gives " + std::to_string( frames_ ) +
@@ -357,6 +376,9 @@ bool Renderer::OpenOutputs()
 	if( !options_.output.empty() )
 	{
 		frameOutput_ = std::make_unique< host::FrameOutput >();
+		const host::Footage* footage = source_.Footage();
+		if( footage && footage->Kind() == host::FootageKind::kVideo && !options_.noAudio )
+			frameOutput_->KeepAudio( { options_.input, footage->AudioCodec(), options_.from, frames_ / framesPerSecond_ } );
 		if( !frameOutput_->Open( options_.output, options_.outputKind, width_, height_, framesPerSecond_, options_.keepAlpha, &error ) )
 			return Fail( kExitFailed, error );
 	}
@@ -539,6 +561,9 @@ int Renderer::Run()
 		else
 			std::printf( "Rendering %d frame%s of %s at %dx%d, %.4g frames a second, through %s\n", frames_, frames_ == 1 ? "" : "s",
 				source_.Describe().c_str(), width_, height_, framesPerSecond_, plugin_.Path().c_str() );
+		if( source_.Footage() )
+			for( const std::string& gap : source_.Footage()->Gaps() )
+				std::printf( "Gap           %s missing: the picture before it holds\n", gap.c_str() );
 		for( const std::string& line : announcements )
 			std::printf( "%s\n", line.c_str() );
 		std::fflush( stdout );
@@ -617,12 +642,16 @@ void Renderer::Report( GLenum glError )
 			timing, covered, validity.c_str() );
 	else if( frameOutput_ )
 		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, %s, %s): %s, %.1f%% of pixels covered, %s\n",
-			frameOutput_->Path().c_str(), frames_, frames_ == 1 ? "" : "s", width_, height_, framesPerSecond_, host::OutputKindText( kind ),
+			frameOutput_->Path().c_str(), frames_, frames_ == 1 ? "" : "s", frameOutput_->WrittenWidth(), frameOutput_->WrittenHeight(), framesPerSecond_,
+			host::OutputKindText( kind ),
 			kind == host::OutputKind::kMov || kind == host::OutputKind::kWebm ? "straight alpha" : "over black", size.c_str(), timing, covered,
 			validity.c_str() );
 	else
 		std::printf( "%d frame%s %dx%d: %s, %.1f%% of pixels covered, %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_, timing, covered,
 			validity.c_str() );
+	if( frameOutput_ && ( kind == host::OutputKind::kMp4 || kind == host::OutputKind::kMov || kind == host::OutputKind::kWebm ) && source_.Footage() &&
+		source_.Footage()->Kind() == host::FootageKind::kVideo )
+		std::printf( "Sound         %s\n", options_.noAudio ? "none (--no-audio)" : frameOutput_->AudioSummary().c_str() );
 	if( sheet_ )
 	{
 		const host::SheetLayout& layout = sheet_->Layout();

@@ -30,14 +30,19 @@ void RenderUsage( FILE* stream )
 		"\n"
 		"Input\n"
 		"  --input PATH        a PNG or JPEG picture, a numbered sequence (shot_%%04d.png, from\n"
-		"                      number 0 to 4 on) or a video file (decoded by ffmpeg). Its alpha is\n"
-		"                      kept, so keyed footage keeps its subject. Footage without alpha is\n"
-		"                      opaque, and all of it then counts as the subject (for inertia and\n"
-		"                      debris): --param Mask_Source=Motion takes the subject from where the\n"
+		"                      its lowest number to its highest) or a video file (decoded by\n"
+		"                      ffmpeg), upright as a player shows it. Its alpha is kept, so\n"
+		"                      keyed footage keeps its subject. Footage without alpha is opaque,\n"
+		"                      and all of it then counts as the subject (for inertia and debris):\n"
+		"                      --param Mask_Source=Motion takes the subject from where the\n"
 		"                      picture moves, --param Mask_Source=Luma from brightness (above\n"
 		"                      Luma_Key).\n"
 		"                      A picture or a short sequence repeats for --frames.\n"
 		"                      (default: the built-in demo)\n"
+		"  --from T, --to T    the part of a video to render, in seconds or hh:mm:ss.ms\n"
+		"                      (default: all of it)\n"
+		"  --allow-gaps        a sequence's missing numbers hold the picture before them\n"
+		"                      (default: a missing number stops the render, naming the file)\n"
 		"  --frames N          frames to render (default: 48 of the demo, 1 for a picture, every\n"
 		"                      picture of a sequence or frame of a video)\n"
 		"  --size WxH|N%%       output size (default: the input's; the demo's is 960x540)\n"
@@ -50,8 +55,8 @@ void RenderUsage( FILE* stream )
 		"Host clock\n"
 		"  --fps F             frames a second of the host clock (default: the video's own rate,\n"
 		"                      else 30)\n"
-		"  --start S           host time of the first frame, in seconds (default 0); the demo's\n"
-		"                      dancer follows the host clock\n"
+		"  --start S           host time of the first frame, in seconds (default: --from, else\n"
+		"                      0); the demo's dancer follows the host clock\n"
 		"  --bpm B             tempo sent with every frame, 1 to 999 (default: none sent)\n"
 		"  --bar-phase P       bar phase of the first frame, 0 to 1, advancing with the tempo\n"
 		"                      (default 0 when --bpm is given)\n"
@@ -74,7 +79,9 @@ void RenderUsage( FILE* stream )
 		"                        .gif                  GIF animation, over black\n"
 		"                        .mov                  ProRes 4444 with the plugin's alpha\n"
 		"                        .webm                 VP9 with the plugin's alpha\n"
-		"                      videos are encoded by ffmpeg; alpha in a video is straight\n"
+		"                      videos are encoded by ffmpeg; alpha in a video is straight. A\n"
+		"                      video keeps the input video's sound, cut to the frames rendered\n"
+		"  --no-audio          a video output without the input's sound\n"
 		"  --keep-alpha        PNG frames keep the plugin's alpha (straight, as PNG stores it)\n"
 		"                      instead of showing the output over black (default off)\n"
 		"  --overwrite         replace an output that exists (a file, or a folder of frames) whole,\n"
@@ -132,6 +139,14 @@ bool ParseSweep( const std::string& value, Sweep* sweep, std::string* error )
 	return true;
 }
 
+bool ReadTime( const char* name, const std::string& value, double* seconds, std::string* error )
+{
+	if( host::ParseTime( value, seconds ) )
+		return true;
+	*error = std::string( name ) + " wants seconds (12.5) or hh:mm:ss.ms (0:00:12.500), got \"" + value + "\"";
+	return false;
+}
+
 std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 {
 	using host::CommandOption;
@@ -171,7 +186,23 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				return false;
 			} },
 		host::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
-		host::DoubleOption( "--start", "S", -1e6, 1e6, &options->start ),
+		{ "--start", "S",
+			[ options ]( const std::string& value, std::string* error ) {
+				options->startGiven = true;
+				if( host::ParseDouble( value, -1e6, 1e6, &options->start ) )
+					return true;
+				*error = "--start wants " + host::NumberRangeText( -1e6, 1e6, false ) + ", got \"" + value + "\"";
+				return false;
+			} },
+		{ "--from", "T", [ options ]( const std::string& value, std::string* error ) { return ReadTime( "--from", value, &options->from, error ); } },
+		{ "--to", "T", [ options ]( const std::string& value, std::string* error ) {
+				  if( !ReadTime( "--to", value, &options->to, error ) )
+					  return false;
+				  *error = "--to must come after --from";
+				  return options->to > 0.0;
+			  } },
+		host::SwitchOption( "--allow-gaps", &options->allowGaps ),
+		host::SwitchOption( "--no-audio", &options->noAudio ),
 		host::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
 		host::FloatOption( "--bar-phase", "P", 0.0f, 1.0f, &options->barPhase ),
 		{ "--param", "Name=value",
@@ -232,6 +263,19 @@ bool CheckCombination( RenderOptions* options, std::string* error )
 		*error = "--motion, --speed and --scene shape the built-in demo; they do nothing to --input";
 		return false;
 	}
+	if( options->to > 0.0 && options->to <= options->from )
+	{
+		*error = "--to must come after --from";
+		return false;
+	}
+	if( ( options->from > 0.0 || options->to > 0.0 ) && options->input.empty() )
+	{
+		*error = "--from and --to pick a part of a video --input; the demo has none";
+		return false;
+	}
+	// The host clock shows the footage's own time unless told otherwise.
+	if( !options->startGiven )
+		options->start = options->from;
 	if( options->output.empty() && options->sheet.empty() )
 		options->output = kDefaultOutput;
 	if( !options->output.empty() && !host::OutputKindOf( options->output, &options->outputKind, error ) )

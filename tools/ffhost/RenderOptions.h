@@ -39,6 +39,11 @@ struct RenderOptions
 	int percent = 0; // --size N%
 	double framesPerSecond = 0.0; // 0: the video's own rate, else 30
 	double start = 0.0;
+	bool startGiven = false; // else the host clock starts at --from
+	double from = 0.0; // seconds into a video input
+	double to = 0.0;   // 0: to its end
+	bool allowGaps = false;
+	bool noAudio = false;
 	float bpm = 0.0f; // 0: no beat information sent
 	float barPhase = -1.0f;
 	float speed = 1.0f;
