@@ -215,15 +215,16 @@ void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::Progra
 
 bool Debris::EnsureTargets( pass::FrameContext& frame )
 {
-	const MaterialChoice choice = ChooseMaterial( frame.settings.material, defaultRow_ );
-	ready_ = choice.debrisOn && frame.settings.debris > 0.001f && frame.working.width > 0 && frame.working.height > 0 &&
-	         BuildPrograms( kMaterials[ choice.row ].mShape ) && ( TexturesComplete() || CreateTextures() );
+	const int shape = kMaterials[ frame.materialRow ].mShape;
+	ready_ = frame.debrisOn && BuildPrograms( shape ) && ( TexturesComplete() || CreateTextures() );
 	if( ready_ )
 	{
 		// The pieces live in uv: a new working size keeps every one of them.
 		width_ = frame.working.width;
 		height_ = frame.working.height;
-		row_ = choice.row;
+		row_ = frame.materialRow;
+		if( frame.hostViewport[ 2 ] > 0 && frame.hostViewport[ 3 ] > 0 )
+			EnsureLayers( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], GlowLayers( shape ) == 1 );
 	}
 	frame.debrisReady = ready_;
 	return true;
@@ -278,9 +279,14 @@ void Debris::ReleaseTextures()
 	current_ = 0;
 }
 
+bool Debris::LayersFit( int width, int height, bool glows ) const
+{
+	return clearTarget_.IsValid() && glowLayers_ == glows && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height;
+}
+
 bool Debris::EnsureLayers( int width, int height, bool glows )
 {
-	if( clearTarget_.IsValid() && glowLayers_ == glows && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height )
+	if( LayersFit( width, height, glows ) )
 		return true;
 	ReleaseLayers();
 	// Half floats: the glows add up beyond 1, and a byte per channel would round every piece
@@ -326,12 +332,12 @@ void Debris::Simulate( const pass::FrameContext& frame )
 	    height_ <= 0 )
 		return;
 
-	// The physics step arrives clamped already; a stray value still must not reach exp().
-	timeStep_ = pass::ClampedOr( frame.timeStep, 1.0f / 240.0f, 1.0f / 15.0f, 1.0f / 60.0f );
+	// The physics step arrives decided, within 1/240 .. 1/15 s.
+	timeStep_ = frame.timeStep;
 	clock_ = std::fmod( clock_ + timeStep_, kClockWrap );
 	++frameCounter_;
 	const float seed = static_cast< float >( frameCounter_ % 9973u ) * 0.61803f + 1.0f;
-	row_ = ChooseMaterial( frame.settings.material, defaultRow_ ).row;
+	row_ = frame.materialRow;
 	const Material& material = kMaterials[ row_ ];
 
 	// Hosts send values beyond the ranges they show: a restitution above 1 would pump energy
@@ -406,8 +412,9 @@ void Debris::Render( const pass::FrameContext& frame )
 	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
 	    !shadowProgram_.IsReady() || !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
-	// Without its layers the frame still gets its picture, only without pieces.
-	const bool layers = EnsureLayers( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
+	// Without its layers (made by this frame's EnsureTargets) the frame still gets its
+	// picture, only without pieces.
+	const bool layers = LayersFit( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
 	const ffglex::Texture2D* state = state_[ current_ ];
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };

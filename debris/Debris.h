@@ -39,15 +39,13 @@ public:
 	Debris( const Debris& ) = delete;
 	Debris& operator=( const Debris& ) = delete;
 
-	// The row "Auto" stands for: the effect's default material row.
-	void SetDefaultMaterialRow( int row ) { defaultRow_ = row; }
-
 	// Every program is built on first need.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
-	// When the parameters ask for debris: the programs on first need (a failed build
-	// keeps the debris off until Clean) and the state and atlas textures, cleared at
-	// creation. Always true: a frame goes on without debris; Ready(), published as the
-	// frame's `debrisReady`, tells whether it runs.
+	// When the frame's `debrisOn` says so: the programs of its material's shape on first
+	// need (a failed build keeps the debris off until Clean), the state and atlas textures,
+	// cleared at creation, and the render's layers at the host's viewport. Always true: a
+	// frame goes on without debris; Ready(), published as the frame's `debrisReady`, tells
+	// whether it runs.
 	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// The debris runs this frame: its parameters ask for it and everything is prepared.
 	bool Ready() const { return ready_; }
@@ -60,7 +58,7 @@ public:
 	// One step of every piece, the atlas refresh and the flip of the current copy.
 	void Simulate( const pass::FrameContext& frame );
 	// The picture with the pieces, into the host's framebuffer at its viewport: the layers,
-	// then the composite.
+	// then the composite (the picture alone when the layers could not be had).
 	void Render( const pass::FrameContext& frame );
 
 	// The current copies, the frame's material row and step, and the clocks, for tests and
@@ -97,6 +95,7 @@ private:
 	// The layers at the output's size, with the glows or without: false when they cannot be
 	// had this frame.
 	bool EnsureLayers( int width, int height, bool glows );
+	bool LayersFit( int width, int height, bool glows ) const;
 	void ReleaseLayers();
 
 	// Texts first: the slots below keep pointers into them.
@@ -118,7 +117,6 @@ private:
 	// the sprites' quads and the floor's band.
 	pass::ProgramSlot pictureProgram_;
 	pass::ProgramSlot compositePrograms_[ 2 ];
-	int defaultRow_ = 0;
 
 	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
 	ffglex::Texture2D atlas_[ 2 ];
@@ -142,7 +140,7 @@ private:
 	int width_ = 0;
 	int height_ = 0;
 
-	// The frame's material row, chosen by its EnsureTargets and its Simulate, used by its
+	// The frame's material row, taken by its EnsureTargets and its Simulate, used by its
 	// Render.
 	int row_ = 0;
 	float timeStep_ = 1.0f / 60.0f;

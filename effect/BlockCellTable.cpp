@@ -115,11 +115,11 @@ float AspectOf( const pass::FrameContext& frame )
 }
 } // namespace
 
-void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
+bool BlockCellTable::EnsureTargets( pass::FrameContext& frame )
 {
 	const pass::Size capacity = CellTableCapacity( AspectOf( frame ) );
 	if( table_.IsValid() && table_.GetWidth() == capacity.width && table_.GetHeight() == capacity.height )
-		return;
+		return true;
 	table_.Release();
 	quads_.Release();
 	near_.Release();
@@ -132,7 +132,7 @@ void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 	else if( !quads_.Create( capacity.width + 1, capacity.height + 1, GL_RGBA32F, byIndex, "cell quads" ) )
 		quads_.Release();
 	if( !table_.IsValid() )
-		return;
+		return true;
 	// Heights kept exactly: a bound rounded down could leave out a sample that hits.
 	if( !near_.Create( capacity.width, capacity.height, GL_R32F, byIndex, "cell neighbours" ) ||
 	    !reach_.Create( capacity.width, capacity.height, GL_R32F, byIndex, "cell reach" ) )
@@ -140,6 +140,7 @@ void BlockCellTable::EnsureTable( const pass::FrameContext& frame )
 		near_.Release();
 		reach_.Release();
 	}
+	return true;
 }
 
 void BlockCellTable::DrawReach( const pass::FrameContext& frame, float cell )
@@ -178,7 +179,6 @@ void BlockCellTable::Run( pass::FrameContext& frame )
 	// search.
 	quadsDrawn_ = false;
 	reachDrawn_ = false;
-	EnsureTable( frame );
 	const float cell = cell_ ? cell_->GetValue() : 12.0f;
 	layout_ = ComputeCellTableLayout( cell, AspectOf( frame ), table_.GetWidth(), table_.GetHeight() );
 	if( !table_.IsValid() )

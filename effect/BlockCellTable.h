@@ -58,8 +58,11 @@ public:
 
 	// The four programs at the instantiation.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
-	// The table (made sure of first: its size follows the main pass's resolution, which is
-	// known once every stage's targets are), then the cells, their quads and the reach.
+	// The tables at the capacity of the main pass's aspect, as the frame planned it;
+	// created again only when that changes. A failed creation skips the pass (the frame
+	// goes on): always true.
+	bool EnsureTargets( pass::FrameContext& frame ) override;
+	// The cells, their quads and the reach.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
 	void Clean() override;
@@ -74,9 +77,6 @@ public:
 	void UseReach( bool use ) { useReach_ = use; }
 
 private:
-	// The table at the capacity of the main pass's aspect; created again only when that
-	// changes. A failed creation skips the pass (the frame goes on).
-	void EnsureTable( const pass::FrameContext& frame );
 	// The highest block of each cell's three by three, then of every cell a search from
 	// the cell can land in; `cell` the frame's "Cell", as the table was drawn for.
 	void DrawReach( const pass::FrameContext& frame, float cell );

@@ -88,7 +88,7 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 	pair_.Swap();
 	frame.analysis.physicsField = NewestPhysicsField();
 
-	if( frame.largeOutput && frame.inertiaActive && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
+	if( frame.inertiaLowPass && frame.inertiaActive && inertiaField_.IsValid() && inertiaProgram_.IsReady() )
 	{
 		const float aspectYX = static_cast< float >( frame.viewport.height ) / static_cast< float >( std::max( 1, frame.viewport.width ) );
 		pass::DrawPass( inertiaField_, inertiaProgram_, *frame.quad, { { "physTex", NewestPhysicsField(), 0 } },
@@ -102,7 +102,7 @@ void BodyPhysics::AddMainInputs( const pass::FrameContext& frame, pass::MainInpu
 	inputs.AddTexture( "physField", NewestPhysicsField(), pass::kUnitPhysics );
 	if( !frame.inertiaLag )
 		return;
-	const bool bindInertia = frame.largeOutput;
+	const bool bindInertia = frame.inertiaLowPass;
 	if( bindInertia )
 		inputs.AddTexture( "inertiaField", InertiaField(), pass::kUnitInertia );
 	inputs.AddUniform( "fxInertiaPre", bindInertia ? 1.0f : 0.0f );

@@ -87,7 +87,7 @@ bool InertiaReach::EnsureTargets( pass::FrameContext& frame )
 void InertiaReach::Run( pass::FrameContext& frame )
 {
 	drawnBlock_ = 0;
-	if( !use_ || !frame.inertiaLag || !frame.inertiaActive || frame.largeOutput || !blocks_.IsValid() || !reach_.IsValid() ||
+	if( !use_ || !frame.inertiaLag || !frame.inertiaActive || frame.inertiaLowPass || !blocks_.IsValid() || !reach_.IsValid() ||
 	    !( frame.field == field_ ) || frame.analysis.physicsField == 0 || !blockProgram_.IsReady() || !reachProgram_.IsReady() )
 		return;
 	const InertiaReachLayout reach = ComputeInertiaReachLayout( field_, frame.mainResolution );

@@ -1,7 +1,7 @@
 // The input stabilisation: a copy of the host's input whose alpha is steadied over time, at
-// input resolution, when the subject mask is smoothed ("Person" with Edge_Smooth above
-// 0.001) or motion detection wants consecutive stabilised frames. It decides the frame's
-// current input.
+// input resolution, on the frames whose `stabilise` says so (the subject mask is smoothed, or
+// motion detection wants consecutive stabilised frames). It decides the frame's current
+// input.
 #pragma once
 
 #include "ffgl/FFGLFBO.h"
@@ -22,7 +22,11 @@ public:
 	// The filtering program at the instantiation, the texel-for-texel one on first need.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
-	// The decision and, when it says so, the pass. Fills the frame's current input and the
+	// The pair at the frame's stabilisation size when the frame stabilises; publishes its
+	// size (0 x 0 when it cannot be had) and whether it was created again. Always true: the
+	// frame goes on with the host's input.
+	bool EnsureTargets( pass::FrameContext& frame ) override;
+	// The pass, when the frame stabilises. Fills the frame's current input and the
 	// stabilised pair's part of its analysis results.
 	void Run( pass::FrameContext& frame ) override;
 	void Clean() override;
@@ -30,7 +34,6 @@ public:
 	int WarmUp() const { return pair_.WarmUp(); }
 
 private:
-	bool EnsurePair( FieldSize size );
 	GLuint Newest() const { return pair_.Newest().GetTextureHandle(); }
 
 	pass::ProgramSlot program_;
@@ -42,7 +45,5 @@ private:
 	FieldSize size_;
 	// The pass ran on the previous frame.
 	bool ranBefore_ = false;
-	// The pair was created again by this frame's EnsurePair.
-	bool recreated_ = false;
 };
 } // namespace fields

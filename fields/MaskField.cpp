@@ -9,11 +9,6 @@
 
 namespace fields
 {
-namespace
-{
-const float kEdgeSmoothOff = 0.001f;
-} // namespace
-
 MaskField::MaskField() :
 	maskProgram_( "mask", kGlsl_quad_vertex, pass::WithInputRead( kGlsl_field_mask ) ),
 	blurProgram_( "blur", kGlsl_quad_vertex, kGlsl_field_blur ),
@@ -108,7 +103,7 @@ void MaskField::Run( pass::FrameContext& frame )
 		                program.Set( "passIndex", 1.0f );
 	                } );
 
-	const float blendFloor = frame.settings.edgeSmooth > kEdgeSmoothOff ? pass::ClampedOr( frame.blendFloor, 0.0f, 1.0f, 1.0f ) : 1.0f;
+	const float blendFloor = frame.edgeSmoothOn ? frame.blendFloor : 1.0f;
 	pass::DrawPass( pair_.Older(), smoothProgram_, quad,
 	                { { "curTex", rawField_.GetTextureHandle(), 0 }, { "prevTex", NewestField(), 1 } },
 	                [&]( ffglex::FFGLShader& program )

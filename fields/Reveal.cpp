@@ -14,10 +14,15 @@ void Reveal::ListPrograms( const pass::StageFeatures& features, pass::ProgramLis
 
 bool Reveal::EnsureTargets( pass::FrameContext& frame )
 {
+	// A new stabilised pair: the reveal pair follows its size on the next active frame.
+	if( frame.analysis.stabilisedRecreated )
+		ReleasePair();
+	if( frame.motionActive && frame.analysis.stabilisedSize.width > 0 && program_.EnsureBuilt() )
+		EnsurePair( frame.analysis.stabilisedSize );
 	if( !frame.settings.motionParams || black_.IsValid() )
 		return true;
 	if( !black_.Create( 1, 1, GL_RGBA8, {}, "reveal" ) )
-		return true; // unit 6 then holds whatever the host left; the frame goes on
+		return true; // the unit then holds whatever the host left; the frame goes on
 	black_.Clear();
 	return true;
 }
@@ -30,13 +35,8 @@ void Reveal::Run( pass::FrameContext& frame )
 	// when motion detection switches on.
 	if( analysis.stabiliseRestarted || ( frame.motionActive && !activeBefore_ ) )
 		pair_.RestartWarmUp();
-	activeBefore_ = analysis.stabiliseWanted && frame.motionActive;
-	// A new stabilised size: the reveal pair follows it on the next active frame.
-	if( analysis.stabilisedRecreated )
-		ReleasePair();
-	if( !frame.motionActive || !analysis.stabiliseRan )
-		return;
-	if( !program_.EnsureBuilt() || !EnsurePair( analysis.stabilisedSize ) )
+	activeBefore_ = frame.stabilise && frame.motionActive;
+	if( !frame.motionActive || !analysis.stabiliseRan || !pair_.IsValid() || !program_.IsReady() )
 		return;
 
 	const float warm = pair_.Warm() && analysis.stabiliseWarm ? 1.0f : 0.0f;

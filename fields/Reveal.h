@@ -19,8 +19,10 @@ public:
 	// Built on first need, with the framework's motion controls only.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 
-	// The black field bound when no reveal field has been drawn yet: a still area then shows
-	// the source. Created once with the motion controls; false when that failed.
+	// The pair at the stabilised size while motion detection is active (released when the
+	// stabilised pair is created again), and the black field bound when no reveal field has
+	// been drawn yet: a still area then shows the source. The black field is created once
+	// with the motion controls. Always true: the frame goes on without the reveal.
 	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// Runs right after the stabilisation.
 	void Run( pass::FrameContext& frame ) override;

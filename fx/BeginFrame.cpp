@@ -1,5 +1,6 @@
 #include "fx/BeginFrame.h"
 
+#include "debris/DebrisMaterials.h"
 #include "fields/FieldSize.h"
 #include "fields/MaskField.h"
 #include "fx/RenderScale.h"
@@ -16,9 +17,18 @@ namespace
 // field size instead of nine taps per output pixel.
 const long long kLargeOutputPixels = 4000000;
 
+// Edge_Smooth at or below this leaves the outline as it is: no smoothing over time, and no
+// stabilisation for it.
+const float kEdgeSmoothOff = 0.001f;
+
 int SizeOf( FFUInt32 value )
 {
 	return static_cast< int >( std::min( value, 0x7fffffffu ) );
+}
+
+int SideOf( int allocated )
+{
+	return std::max( 1, allocated );
 }
 
 // One axis of the host's input record. A visible size of 0, or one beyond the allocation,
@@ -69,7 +79,8 @@ pass::FrameContext BeginFrame( const FrameInputs& start )
 	frame.fieldTexel[ 0 ] = 1.0f / static_cast< float >( frame.field.width );
 	frame.fieldTexel[ 1 ] = 1.0f / static_cast< float >( std::max( 1, frame.field.height ) );
 	frame.inertiaLag = start.inertiaLag;
-	frame.largeOutput = start.inertiaLag && static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
+	frame.inertiaLowPass = start.inertiaLag && static_cast< long long >( working.width ) * working.height > kLargeOutputPixels;
+	frame.reducedScale = frame.renderScale < 0.999f;
 
 	frame.hostInput = start.input.Handle;
 	const InputAxis across = ReadInputAxis( start.input.Width, start.input.HardwareWidth );
@@ -86,7 +97,7 @@ pass::FrameContext BeginFrame( const FrameInputs& start )
 	frame.timeStep = fields::PhysicsTimeStep( lastTime, start.hostTime );
 	frame.maskMode = fields::MaskField::MaskMode( start.settings.maskSource, start.settings.scope );
 	frame.motionSubject = frame.maskMode == fields::MaskField::kModeMotion;
-	frame.blendFloor = fields::MaskField::BlendFloor( start.settings.edgeSmooth, frame.previousTimeStep );
+	frame.blendFloor = pass::ClampedOr( fields::MaskField::BlendFloor( start.settings.edgeSmooth, frame.previousTimeStep ), 0.0f, 1.0f, 1.0f );
 	frame.lumaKey = pass::ClampedOr( start.settings.lumaKey, -1.0f, 2.0f, start.defaults.lumaKey );
 	frame.motionSens = pass::ClampedOr( start.settings.motionSens, 0.0f, 1.0f, start.defaults.motionSens );
 	frame.motionDecay = MotionDecayFactor( start.settings.motionDecay, frame.previousTimeStep );
@@ -96,6 +107,31 @@ pass::FrameContext BeginFrame( const FrameInputs& start )
 	// lag only tears the picture apart. A value that is not a number reads as 0.
 	frame.inertia = pass::ClampedOr( start.settings.inertia, 0.0f, 2.0f, 0.0f );
 	frame.inertiaActive = frame.inertiaLag && frame.inertia > 0.0f;
+
+	frame.edgeSmoothOn = start.settings.edgeSmooth > kEdgeSmoothOff;
+	frame.stabilise = ( start.settings.scope >= 0.5f && frame.edgeSmoothOn ) || frame.motionActive;
+	// The copy holds the visible picture only: a host's padding beside it never reaches a
+	// pass, not even through the filtering of a reduced-size copy. A host that reports no
+	// size at all gets a copy at the working size.
+	frame.stabiliseSize = pass::Size{ SideOf( frame.inputVisible.width > 0 ? frame.inputVisible.width : frame.working.width ),
+	                                  SideOf( frame.inputVisible.height > 0 ? frame.inputVisible.height : frame.working.height ) };
+	if( frame.reducedScale )
+	{
+		// A reduced render scale draws everything smaller; the stabilised copy need not be
+		// larger than the picture that reads it.
+		frame.stabiliseSize.width = std::min( frame.stabiliseSize.width, std::max( 1, frame.working.width ) );
+		frame.stabiliseSize.height = std::min( frame.stabiliseSize.height, std::max( 1, frame.working.height ) );
+	}
+
+	frame.debrisOn = debris::DebrisRuns( start.settings.material, start.settings.debris ) && frame.working.width > 0 &&
+	                 frame.working.height > 0;
+	frame.materialRow = debris::ChooseMaterial( start.settings.material, start.defaultMaterialRow ).row;
+
+	// The main pass's target as planned; the main output confirms it once the targets are
+	// made sure of.
+	frame.mainOffscreen = frame.debrisOn || frame.reducedScale;
+	frame.mainResolution[ 0 ] = static_cast< float >( frame.mainOffscreen ? frame.working.width : frame.viewport.width );
+	frame.mainResolution[ 1 ] = static_cast< float >( frame.mainOffscreen ? frame.working.height : frame.viewport.height );
 	return frame;
 }
 

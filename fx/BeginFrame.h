@@ -1,5 +1,6 @@
 // BeginFrame: everything the frame derives once from the host's call, the
-// instance's viewport and the parameters, before any pass runs. Pure: the frame driver reads
+// instance's viewport and the parameters, before any pass runs: every rule that more than
+// one stage reads is decided here, and the stages only read it. Pure: the frame driver reads
 // the GL state it needs and hands it in, so the rules can be checked without a context.
 #pragma once
 
@@ -29,6 +30,8 @@ struct FrameInputs
 	FramePast before;
 	pass::FrameSettings settings;
 	bool inertiaLag = false;
+	// The debris row "Auto" stands for: the effect's default material row.
+	int defaultMaterialRow = 0;
 	// The declared defaults, which a NaN key or sensitivity reads as.
 	pass::FrameSettings defaults;
 };

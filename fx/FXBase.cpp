@@ -12,7 +12,6 @@ FXBase::~FXBase() = default;
 void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int materialRow, int maskKind )
 {
 	defaultMaterialRow_ = std::min( 9, std::max( 0, materialRow ) );
-	debris_.SetDefaultMaterialRow( defaultMaterialRow_ );
 	want3D_ = want3D;
 
 	// An effect that declares its own "Motion_Sens" owns its motion controls.
@@ -164,6 +163,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.before = past_;
 	start.settings = fx::ReadFrameworkParams( *this, paramSet_ );
 	start.inertiaLag = inertiaLag_;
+	start.defaultMaterialRow = defaultMaterialRow_;
 	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::BeginFrame( start );
 	frame.barPhase = barPhase_;

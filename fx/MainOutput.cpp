@@ -5,11 +5,11 @@
 
 namespace fx
 {
-MainTargetKind WantedMainTarget( float renderScale, bool debrisReady )
+MainTargetKind WantedMainTarget( bool reducedScale, bool debrisReady )
 {
 	if( debrisReady )
 		return MainTargetKind::kDebris;
-	return renderScale < 0.999f ? MainTargetKind::kReduced : MainTargetKind::kHost;
+	return reducedScale ? MainTargetKind::kReduced : MainTargetKind::kHost;
 }
 
 MainOutput::MainOutput() : copyProgram_( "blit", kGlsl_quad_vertex, kGlsl_copy ) {}
@@ -32,10 +32,10 @@ bool MainOutput::EnsureTargets( pass::FrameContext& frame )
 const ffglex::Framebuffer& MainOutput::Begin( const pass::FrameContext& frame )
 {
 	host_.Wrap( frame.hostFramebuffer, frame.hostViewport );
-	kind_ = WantedMainTarget( frame.renderScale, frame.debrisReady );
+	kind_ = WantedMainTarget( frame.reducedScale, frame.debrisReady );
 	// No debris colour target: the frame is drawn as without debris.
 	if( kind_ == MainTargetKind::kDebris && !AcquireShared( debrisTarget_, frame.working.width, frame.working.height ) )
-		kind_ = WantedMainTarget( frame.renderScale, false );
+		kind_ = WantedMainTarget( frame.reducedScale, false );
 	if( kind_ == MainTargetKind::kDebris )
 	{
 		const ffglex::Framebuffer& target = debrisTarget_.Target()->GetFramebuffer();

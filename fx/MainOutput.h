@@ -21,10 +21,9 @@ enum class MainTargetKind
 	kDebris,
 };
 
-// The target a frame asks for: the debris colour target when the debris runs, else a
-// render scale below 0.999 (not 1: "75%" computed in single precision must not round up to
-// full size) draws reduced.
-MainTargetKind WantedMainTarget( float renderScale, bool debrisReady );
+// The target a frame asks for: the debris colour target when the debris runs, else the
+// reduced-size target at a reduced render scale.
+MainTargetKind WantedMainTarget( bool reducedScale, bool debrisReady );
 
 class MainOutput : public pass::Subsystem
 {
@@ -34,7 +33,8 @@ public:
 	// The blit's program, built on first need.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
 	// Chooses the main pass's target for this frame (after the debris said whether it runs)
-	// and publishes it with its resolution and the debris picture. An off-screen target is
+	// and publishes it with its resolution and the debris picture, confirming or correcting
+	// the plan BeginFrame made. An off-screen target is
 	// cleared first: shared targets hold another instance's frame. Falls back to the host's
 	// framebuffer when the copy program failed to build or no target could be had. Always
 	// true.

@@ -32,7 +32,7 @@ ffglex::FFGLShader& MainPass::ChooseProgram( const pass::FrameContext& frame )
 		return general;
 	VariantInputs in;
 	in.inertiaActive = frame.inertiaActive;
-	in.largeOutput = frame.largeOutput;
+	in.inertiaLowPass = frame.inertiaLowPass;
 	in.motionActive = frame.motionActive;
 	in.switchCount = switchCount_;
 	for( int i = 0; i < switchCount_; ++i )

@@ -5,7 +5,7 @@ namespace fx
 MainVariant ChooseMainVariant( const VariantInputs& in )
 {
 	MainVariant variant;
-	variant.inertiaPath = !in.inertiaActive ? 0 : ( in.largeOutput ? 2 : 1 );
+	variant.inertiaPath = !in.inertiaActive ? 0 : ( in.inertiaLowPass ? 2 : 1 );
 	variant.reveal = in.motionActive ? 1 : 0;
 	for( int i = 0; i < in.switchCount && i < MainVariant::kMaxSwitches; ++i )
 	{

@@ -18,7 +18,7 @@ struct VariantInputs
 {
 	// The inertial lag runs this frame, from the low-passed field on a large output.
 	bool inertiaActive = false;
-	bool largeOutput = false;
+	bool inertiaLowPass = false;
 	// Motion detection limits the effect to what moves.
 	bool motionActive = false;
 	int switchCount = 0;

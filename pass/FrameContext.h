@@ -67,18 +67,20 @@ struct AnalysisResults
 	// The visible fraction of the current input: the host's maxUV, or (1, 1) for the
 	// stabilised copy, which holds the visible picture only.
 	float currentMaxUV[ 2 ] = { 1.0f, 1.0f };
-	// The stabilisation decided to run this frame, and its pass drew (it may not when its
-	// targets cannot be created); its warm-up is over after this frame's pass.
-	bool stabiliseWanted = false;
+	// The stabilisation's pass drew this frame (it may not when its targets cannot be
+	// created); its warm-up is over after this frame's pass.
 	bool stabiliseRan = false;
 	bool stabiliseWarm = false;
-	// The stabilised pair (newest, previous) and its size, when the stabilisation ran.
+	// The stabilised pair (newest, previous), when the stabilisation ran.
 	GLuint stabilisedNewest = 0;
 	GLuint stabilisedPrevious = 0;
+	// The size of the stabilised pair when it is there for this frame's pass, else 0 x 0;
+	// known once the targets are made sure of.
 	Size stabilisedSize;
 	// The stabilised pair was created again this frame (targets that follow its size must
-	// follow), or the stabilisation started again after frames without it (histories that
-	// compare consecutive stabilised frames must warm up again).
+	// follow; known once the targets are made sure of), or the stabilisation started again
+	// after frames without it (histories that compare consecutive stabilised frames must
+	// warm up again).
 	bool stabilisedRecreated = false;
 	bool stabiliseRestarted = false;
 	GLuint maskField = 0;
@@ -127,7 +129,10 @@ struct FrameContext
 	bool inertiaLag = false;
 	// The lag and more than 4,000,000 working pixels: the displacement is low-passed once
 	// per frame at field size instead of nine taps per output pixel.
-	bool largeOutput = false;
+	bool inertiaLowPass = false;
+	// The render scale draws the effect smaller than the host's viewport (below 0.999, not
+	// 1: "75%" computed in single precision must not round up to full size).
+	bool reducedScale = false;
 
 	// The host's input: its texture, visible and allocated sizes, and the visible fraction.
 	// A record that makes no sense (a visible size of 0 or beyond the allocation) reads as
@@ -148,7 +153,7 @@ struct FrameContext
 
 	FrameSettings settings;
 	// Derived from the settings: the mask pass's mode (0 alpha, 1 luma key, 2 full frame,
-	// 3 motion) and the temporal passes' blend floor for this frame.
+	// 3 motion) and the temporal passes' blend floor for this frame (within 0..1).
 	float maskMode = 0.0f;
 	float blendFloor = 1.0f;
 	// The mask pass takes the subject from motion (mode 3): the motion subject runs before it.
@@ -169,6 +174,18 @@ struct FrameContext
 	// the lag's amount. The lag runs this frame when the framework has it and this is above 0.
 	float inertia = 0.0f;
 	bool inertiaActive = false;
+	// The subject's outline is smoothed over time: Edge_Smooth above 0.001 (NaN: off).
+	bool edgeSmoothOn = false;
+	// The input stabilisation runs this frame ("Person" with the outline smoothed, or motion
+	// detection, which compares consecutive stabilised frames), and the size of its copy:
+	// the visible picture (the working size for a host that reports none), no larger than
+	// the working size at a reduced scale.
+	bool stabilise = false;
+	Size stabiliseSize;
+	// The debris' parameters ask for it this frame (a material and Debris above 0.001), and
+	// the row of the material table it draws with ("Auto" the effect's default row).
+	bool debrisOn = false;
+	int materialRow = 0;
 
 	// The debris runs this frame: its parameters ask for it and everything it needs is
 	// prepared (decided while the targets are made sure of, before the main target is).
@@ -176,7 +193,9 @@ struct FrameContext
 	// Where the main pass draws (the host's framebuffer, a reduced-size target or the debris
 	// colour target), chosen while the targets are made sure of.
 	const ffglex::Framebuffer* mainTarget = nullptr;
-	// The main pass draws off-screen: its `resolution` is the working size.
+	// The main pass draws off-screen: its `resolution` is the working size. BeginFrame
+	// plans it from the debris and the render scale; the main output confirms it once the
+	// targets are made sure of (a target or program that cannot be had draws on the host's).
 	bool mainOffscreen = false;
 	// The `resolution` the main program draws with: the working size off-screen, else the
 	// instance's viewport size.

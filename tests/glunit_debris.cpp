@@ -234,7 +234,6 @@ protected:
 		picture_ = CreateTexture( kWidth, kHeight, GL_RGBA8 );
 		SetSubject( true );
 		SetBodyVelocity( 0.0f, 0.0f );
-		debris_.SetDefaultMaterialRow( kSolidRow );
 		ASSERT_TRUE( Prepare( Frame( kSolid, 1.0f ) ) );
 		ASSERT_TRUE( debris_.Ready() );
 		FillPicture( []( float, float ) { return std::array< float, 4 >{ 0.8f, 0.5f, 0.2f, 1.0f }; } );
@@ -375,13 +374,16 @@ protected:
 	}
 
 	// A debris frame at the working size; the parameters at their defaults but "Material"
-	// and "Debris" (0: nothing spawns, only planted pieces move).
+	// and "Debris" (0: nothing spawns, only planted pieces move), decided as BeginFrame
+	// decides them ("Auto" is "Solid").
 	pass::FrameContext Frame( float material, float amount = 0.0f ) const
 	{
 		pass::FrameContext frame;
 		frame.working = pass::Size{ kWidth, kHeight };
 		frame.settings.material = material;
 		frame.settings.debris = amount;
+		frame.debrisOn = debris::DebrisRuns( material, amount );
+		frame.materialRow = debris::ChooseMaterial( material, kSolidRow ).row;
 		frame.settings.collide = 1.0f;
 		frame.settings.ground = 1.0f;
 		frame.inertia = 1.0f;
@@ -408,9 +410,11 @@ protected:
 	std::vector< float > RenderToHost( pass::FrameContext frame, GLenum format = GL_RGBA32F, bool reference = false,
 	                                   const HostLayout& host = HostLayout() )
 	{
-		// As in a frame: the preparation builds the render programs of the frame's shape.
+		// As in a frame: the preparation builds the render programs of the frame's shape and
+		// makes the layers at the host's viewport.
 		pass::FrameContext preparation = frame;
-		preparation.settings.debris = 1.0f;
+		preparation.debrisOn = true;
+		std::copy( host.viewport, host.viewport + 4, preparation.hostViewport );
 		EXPECT_TRUE( debris_.EnsureTargets( preparation ) && debris_.Ready() );
 		GLuint texture = 0;
 		GLuint framebuffer = 0;
@@ -922,9 +926,10 @@ TEST_F( DebrisTest, HostileParametersKeepEveryPieceFinite )
 	pass::FrameContext frame = Frame( 1e9f, 1e30f );
 	frame.settings.collide = kNaN;
 	frame.settings.ground = -kInf;
-	// Inertia arrives decided (unit_begin_frame): the largest value BeginFrame hands on.
+	// Inertia and the step arrive decided (unit_begin_frame): the largest values BeginFrame
+	// hands on.
 	frame.inertia = 2.0f;
-	frame.timeStep = kNaN;
+	frame.timeStep = 1.0f / 15.0f;
 	for( int i = 0; i < 20; ++i )
 	{
 		debris_.Simulate( frame );

@@ -55,8 +55,8 @@ struct FrameSettings
 	float edgeSmooth = 0.0f;
 	float inertia = 1.0f;
 	bool motionActive = false;
-	float renderScale = 1.0f;
-	bool largeOutput = false;
+	float renderScale = 1.0f; // "Full"; 3 is "50%"
+	bool inertiaLowPass = false;
 	double timeStep = 1.0 / 60.0;
 };
 
@@ -71,9 +71,9 @@ protected:
 		SetInput( width, height, texels );
 	}
 
-	// The frame context the driver would make for these settings at the test's viewport;
-	// the render scale and the large-output flag are taken as given.
-	pass::FrameContext MakeFrame( const FrameSettings& settings, float maxU, float maxV )
+	// The frame context the driver would make for these settings at the test's viewport,
+	// `visible` of the input showing (0: all of it); the low-pass flag is taken as given.
+	pass::FrameContext MakeFrame( const FrameSettings& settings, pass::Size visible = pass::Size{} )
 	{
 		fx::FrameInputs start;
 		start.hostViewport[ 2 ] = int( viewportWidth_ );
@@ -81,6 +81,11 @@ protected:
 		start.viewportWidth = viewportWidth_;
 		start.viewportHeight = viewportHeight_;
 		start.input = input_.Description();
+		if( visible.width > 0 )
+		{
+			start.input.Width = FFUInt32( visible.width );
+			start.input.Height = FFUInt32( visible.height );
+		}
 		start.hostTime = hostTime_ + settings.timeStep;
 		start.before = stage_.Past();
 		start.settings = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
@@ -89,24 +94,21 @@ protected:
 		start.settings.lumaKey = settings.lumaKey;
 		start.settings.edgeSmooth = settings.edgeSmooth;
 		start.settings.inertia = settings.inertia;
+		start.settings.motionMode = settings.motionActive ? 1.0f : 0.0f;
+		start.settings.motion = 1.0f;
+		start.settings.renderScale = settings.renderScale;
 		start.inertiaLag = true;
 		start.defaults = fx::DefaultFrameworkSettings( fx::FrameworkParamSet{ true, false, 0 } );
 		pass::FrameContext frame = fx::BeginFrame( start );
-		frame.maxUV[ 0 ] = maxU;
-		frame.maxUV[ 1 ] = maxV;
-		frame.renderScale = settings.renderScale;
-		frame.working = pass::Size{ std::max( 16, int( std::lround( viewportWidth_ * settings.renderScale ) ) ),
-		                            std::max( 16, int( std::lround( viewportHeight_ * settings.renderScale ) ) ) };
-		frame.largeOutput = settings.largeOutput;
-		frame.motionActive = settings.motionActive;
+		frame.inertiaLowPass = settings.inertiaLowPass;
 		frame.quad = &quad_;
 		return frame;
 	}
 
 	// One frame of the analysis stage in the driver's order; answers the current input.
-	GLuint Frame( const FrameSettings& settings, float maxU = 1.0f, float maxV = 1.0f )
+	GLuint Frame( const FrameSettings& settings )
 	{
-		lastFrame_ = MakeFrame( settings, maxU, maxV );
+		lastFrame_ = MakeFrame( settings );
 		EXPECT_TRUE( stage_.EnsureTargets( lastFrame_ ) );
 		stage_.RunInputStage( lastFrame_ );
 		stage_.RunFieldStage( lastFrame_ );
@@ -272,7 +274,10 @@ TEST_F( FieldsTest, MaskFieldCoversOnlyTheVisiblePicture )
 		for( int x = 0; x < width / 2; ++x )
 			std::fill_n( &texels[ ( size_t( y ) * width + size_t( x ) ) * 4 ], 4, uint8_t( 255 ) );
 	SetInput( width, height, texels );
-	Frame( FrameSettings(), 0.5f, 0.5f );
+	lastFrame_ = MakeFrame( FrameSettings(), pass::Size{ width / 2, height / 2 } );
+	ASSERT_TRUE( stage_.EnsureTargets( lastFrame_ ) );
+	stage_.RunInputStage( lastFrame_ );
+	stage_.RunFieldStage( lastFrame_ );
 	const Texels field = ReadMaskField();
 	// Within half an input texel of the picture's top and right edges linear filtering
 	// blends in the texture's unused part; everything inside is subject.
@@ -312,7 +317,7 @@ TEST_F( FieldsTest, SmoothingWaitsTwoFramesAfterCreation )
 	auto otherAspect = [&]( uint8_t value )
 	{
 		SetUniformInput( 16, 8, { { value, value, value, value } } );
-		pass::FrameContext frame = MakeFrame( edgeSmooth, 1.0f, 1.0f );
+		pass::FrameContext frame = MakeFrame( edgeSmooth );
 		frame.field = fields::FieldSize{ 480, 40 };
 		frame.blendFloor = 0.28f;
 		frame.analysis.currentInput = input_.Name();
@@ -520,7 +525,7 @@ TEST_F( FieldsTest, StabilisedSizeIsTheInputsCappedByAReducedRenderScale )
 	EXPECT_EQ( stage_.Stabiliser().WarmUp(), 0 );
 
 	// Half scale: the working size is 160 x 32, and the stabilised copy needs no more.
-	settings.renderScale = 0.5f;
+	settings.renderScale = 3.0f; // "50%"
 	Frame( settings );
 	EXPECT_EQ( lastFrame_.analysis.stabilisedSize, ( fields::FieldSize{ 160, 32 } ) );
 	EXPECT_TRUE( lastFrame_.analysis.stabilisedRecreated );
@@ -551,8 +556,7 @@ TEST_F( FieldsTest, StabilisedCopyHoldsThePictureTexelForTexel )
 	for( const auto& visible : visibleSizes )
 	{
 		SCOPED_TRACE( testing::Message() << visible[ 0 ] << " x " << visible[ 1 ] );
-		pass::FrameContext frame = MakeFrame( settings, float( visible[ 0 ] ) / width, float( visible[ 1 ] ) / height );
-		frame.inputVisible = pass::Size{ visible[ 0 ], visible[ 1 ] };
+		pass::FrameContext frame = MakeFrame( settings, pass::Size{ visible[ 0 ], visible[ 1 ] } );
 		ASSERT_TRUE( stage_.EnsureTargets( frame ) );
 		stage_.RunInputStage( frame );
 		ASSERT_TRUE( frame.analysis.stabiliseRan );
@@ -701,7 +705,7 @@ TEST_F( FieldsTest, StillPictureStaysAtRestAndSteadyFramesCreateNothing )
 {
 	FrameSettings settings;
 	settings.edgeSmooth = 0.8f;
-	settings.largeOutput = true;
+	settings.inertiaLowPass = true;
 	SetInput( kFieldWidth, kFieldHeight, DiscPicture( kFieldWidth, kFieldHeight, 200.0f, kDiscY, kDiscRadius ) );
 	for( int frame = 0; frame < 3; ++frame )
 		Frame( settings );
@@ -719,7 +723,7 @@ TEST_F( FieldsTest, InertiaLowPassAveragesADiscOfTheDisplacement )
 {
 	FrameSettings settings;
 	settings.timeStep = 1.0 / 30.0;
-	settings.largeOutput = true;
+	settings.inertiaLowPass = true;
 	RunMovingDisc( settings, 2.0f, 7, 0 );
 	const Texels physics = ReadPhysicsField();
 	const Texels inertia = Read( stage_.Physics().InertiaField(), kFieldWidth, kFieldHeight );

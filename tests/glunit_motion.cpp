@@ -266,7 +266,7 @@ TEST_F( MotionTest, InactiveDetectionRunsNoRevealButTheMotionFieldGoesOn )
 		for( int i = 0; i < 3; ++i )
 			Frame( motion );
 		EXPECT_FALSE( frame_.motionActive );
-		EXPECT_FALSE( frame_.analysis.stabiliseWanted ) << "Edge_Smooth 0 and no motion: no stabilisation";
+		EXPECT_FALSE( frame_.stabilise ) << "Edge_Smooth 0 and no motion: no stabilisation";
 		EXPECT_FALSE( stage_.RevealField().RanThisFrame() );
 		SetGrey( kInputWidth, kInputHeight, 200 );
 		Frame( motion );

@@ -123,7 +123,7 @@ TEST( BeginFrame, SizesInputFractionAndDerivedSettings )
 		EXPECT_FLOAT_EQ( frame.fieldTexel[ 1 ], 1.0f / float( c.field.height ) );
 		EXPECT_FLOAT_EQ( frame.maxUV[ 0 ], c.maxU );
 		EXPECT_FLOAT_EQ( frame.maxUV[ 1 ], c.maxV );
-		EXPECT_EQ( frame.largeOutput, c.large );
+		EXPECT_EQ( frame.inertiaLowPass, c.large );
 		EXPECT_FLOAT_EQ( frame.lumaKey, c.key );
 		EXPECT_EQ( frame.maskMode, 0.0f );
 	}
@@ -230,20 +230,119 @@ TEST( BeginFrame, DecidesMotionInertiaAndTheTimeStepOnce )
 	}
 }
 
+// The rules that cross stages, decided once: whether the outline is smoothed, whether the
+// stabilisation runs and at what size, a reduced scale, whether the debris runs and with
+// which material row, and where the main pass is planned to draw. At 1280 x 720 ("50%": a
+// working size of 640 x 360), the input 1280 x 720 unless the case says otherwise.
+TEST( BeginFrame, DecidesTheRulesTheStagesShare )
+{
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	struct Case
+	{
+		const char* what;
+		float scope;
+		float edgeSmooth;
+		float motionMode;
+		float renderScale;
+		FFGLTextureStruct input;
+		float material;
+		float debris;
+		bool edgeSmoothOn;
+		bool stabilise;
+		pass::Size stabiliseSize;
+		bool reduced;
+		bool debrisOn;
+		int row;
+		bool offscreen;
+	};
+	const FFGLTextureStruct whole{ 1280, 720, 1280, 720, 1 };
+	const pass::Size full{ 1280, 720 };
+	const Case cases[] = {
+		{ "defaults", 1.0f, 0.8f, 0.0f, 0.0f, whole, 0.0f, 0.35f, true, true, full, false, false, 0, false },
+		{ "Edge_Smooth at its floor", 1.0f, 0.001f, 0.0f, 1.0f, whole, 0.0f, 0.35f, false, false, full, false, false, 0, false },
+		{ "Edge_Smooth just above", 1.0f, 0.0011f, 0.0f, 1.0f, whole, 0.0f, 0.35f, true, true, full, false, false, 0, false },
+		{ "Edge_Smooth NaN", 1.0f, kNaN, 0.0f, 1.0f, whole, 0.0f, 0.35f, false, false, full, false, false, 0, false },
+		{ "Full Frame smooths nothing", 0.0f, 0.8f, 0.0f, 1.0f, whole, 0.0f, 0.35f, true, false, full, false, false, 0, false },
+		{ "Scope NaN", kNaN, 0.8f, 0.0f, 1.0f, whole, 0.0f, 0.35f, true, false, full, false, false, 0, false },
+		{ "motion stabilises a full frame", 0.0f, 0.0f, 1.0f, 1.0f, whole, 0.0f, 0.35f, false, true, full, false, false, 0, false },
+		{ "the visible picture only", 1.0f, 0.8f, 0.0f, 1.0f, { 1000, 500, 1024, 512, 1 }, 0.0f, 0.35f, true, true, { 1000, 500 }, false, false, 0, false },
+		{ "no input size: the working size", 1.0f, 0.8f, 0.0f, 1.0f, { 0, 0, 0, 0, 1 }, 0.0f, 0.35f, true, true, full, false, false, 0, false },
+		{ "50%: no larger than the working size", 1.0f, 0.8f, 0.0f, 3.0f, whole, 0.0f, 0.35f, true, true, { 640, 360 }, true, false, 0, true },
+		{ "50%, a smaller input", 1.0f, 0.8f, 0.0f, 3.0f, { 320, 480, 320, 480, 1 }, 0.0f, 0.35f, true, true, { 320, 360 }, true, false, 0, true },
+		{ "Auto at 720p: full", 1.0f, 0.8f, 0.0f, 0.0f, whole, 0.0f, 0.35f, true, true, full, false, false, 0, false },
+		{ "Material None", 1.0f, 0.8f, 0.0f, 1.0f, whole, 0.0f, 1.0f, true, true, full, false, false, 0, false },
+		{ "Auto: the effect's row", 1.0f, 0.8f, 0.0f, 1.0f, whole, 1.0f, 0.35f, true, true, full, false, true, 4, true },
+		{ "Solid", 1.0f, 0.8f, 0.0f, 1.0f, whole, 3.0f, 0.35f, true, true, full, false, true, 1, true },
+		{ "Digital, past the last option", 1.0f, 0.8f, 0.0f, 1.0f, whole, 40.0f, 0.35f, true, true, full, false, true, 9, true },
+		{ "Debris at its floor", 1.0f, 0.8f, 0.0f, 1.0f, whole, 3.0f, 0.001f, true, true, full, false, false, 1, false },
+		{ "Debris NaN", 1.0f, 0.8f, 0.0f, 1.0f, whole, 3.0f, kNaN, true, true, full, false, false, 1, false },
+		{ "Material NaN", 1.0f, 0.8f, 0.0f, 1.0f, whole, kNaN, 1.0f, true, true, full, false, false, 0, false },
+		{ "debris at 50%", 1.0f, 0.8f, 0.0f, 3.0f, whole, 3.0f, 1.0f, true, true, { 640, 360 }, true, true, 1, true },
+	};
+	for( const Case& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		fx::FrameInputs start = InputsAt( 1280, 720 );
+		start.input = c.input;
+		start.defaultMaterialRow = 4;
+		start.settings.scope = c.scope;
+		start.settings.edgeSmooth = c.edgeSmooth;
+		start.settings.motionMode = c.motionMode;
+		start.settings.motion = 1.0f;
+		start.settings.renderScale = c.renderScale;
+		start.settings.material = c.material;
+		start.settings.debris = c.debris;
+		const pass::FrameContext frame = fx::BeginFrame( start );
+		EXPECT_EQ( frame.edgeSmoothOn, c.edgeSmoothOn );
+		EXPECT_EQ( frame.stabilise, c.stabilise );
+		if( c.stabilise )
+		{
+			EXPECT_EQ( frame.stabiliseSize, c.stabiliseSize );
+		}
+		EXPECT_EQ( frame.reducedScale, c.reduced );
+		EXPECT_EQ( frame.debrisOn, c.debrisOn );
+		EXPECT_EQ( frame.materialRow, c.row );
+		EXPECT_EQ( frame.mainOffscreen, c.offscreen );
+		const pass::Size drawn = c.offscreen ? frame.working : frame.viewport;
+		EXPECT_EQ( frame.mainResolution[ 0 ], float( drawn.width ) );
+		EXPECT_EQ( frame.mainResolution[ 1 ], float( drawn.height ) );
+	}
+}
+
+// A reduced scale below 0.999, not 1: "75%" computed in single precision must not round up
+// to full size.
+TEST( BeginFrame, AReducedScaleIsOneBelow0999 )
+{
+	const struct
+	{
+		float renderScale; // the option
+		int width;
+		bool reduced;
+	} cases[] = { { 1.0f, 1920, false }, { 2.0f, 1920, true }, { 3.0f, 1920, true }, { 0.0f, 3840, false }, { 0.0f, 4200, true } };
+	for( const auto& c : cases )
+	{
+		fx::FrameInputs start = InputsAt( c.width, c.width * 9 / 16 );
+		start.settings.renderScale = c.renderScale;
+		const pass::FrameContext frame = fx::BeginFrame( start );
+		EXPECT_EQ( frame.reducedScale, c.reduced ) << c.renderScale << " at " << c.width << ": " << frame.renderScale;
+		EXPECT_EQ( frame.reducedScale, frame.renderScale < 0.999f );
+	}
+}
+
 TEST( MainTarget, DebrisFirstThenAReducedScaleDrawsOffscreen )
 {
 	const struct
 	{
-		float scale;
+		bool reduced;
 		bool debrisReady;
 		fx::MainTargetKind kind;
 	} cases[] = {
-		{ 1.0f, false, fx::MainTargetKind::kHost },     { 0.9995f, false, fx::MainTargetKind::kHost },
-		{ 0.998f, false, fx::MainTargetKind::kReduced }, { 0.75f, false, fx::MainTargetKind::kReduced },
-		{ 0.5f, false, fx::MainTargetKind::kReduced },  { 1.0f, true, fx::MainTargetKind::kDebris },
-		{ 0.5f, true, fx::MainTargetKind::kDebris },
+		{ false, false, fx::MainTargetKind::kHost },
+		{ true, false, fx::MainTargetKind::kReduced },
+		{ false, true, fx::MainTargetKind::kDebris },
+		{ true, true, fx::MainTargetKind::kDebris },
 	};
 	for( const auto& c : cases )
-		EXPECT_EQ( fx::WantedMainTarget( c.scale, c.debrisReady ), c.kind ) << c.scale << ", " << c.debrisReady;
+		EXPECT_EQ( fx::WantedMainTarget( c.reduced, c.debrisReady ), c.kind ) << c.reduced << ", " << c.debrisReady;
 }
 } // namespace

@@ -105,7 +105,7 @@ TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
 	{
 		const char* what;
 		bool inertiaActive;
-		bool largeOutput;
+		bool inertiaLowPass;
 		bool motionActive;
 		float switchValue;
 		int inertiaPath;
@@ -128,7 +128,7 @@ TEST( MainVariantChoice, FixesTheStepsTheUniformsWouldRun )
 		SCOPED_TRACE( c.what );
 		fx::VariantInputs in;
 		in.inertiaActive = c.inertiaActive;
-		in.largeOutput = c.largeOutput;
+		in.inertiaLowPass = c.inertiaLowPass;
 		in.motionActive = c.motionActive;
 		in.switchCount = 1;
 		in.switchValues[ 0 ] = c.switchValue;
