@@ -193,12 +193,7 @@ bool Debris::BuildPrograms( int shape )
 
 bool Debris::TexturesComplete() const
 {
-	for( int copy = 0; copy < 2; ++copy )
-	{
-		if( !stateTarget_[ copy ].IsValid() || !atlasTarget_[ copy ].IsValid() )
-			return false;
-	}
-	return true;
+	return copies_.Newest().IsValid() && copies_.Older().IsValid();
 }
 
 void Debris::ListPrograms( const pass::StageFeatures& /*features*/, pass::ProgramList& programs )
@@ -230,53 +225,40 @@ bool Debris::EnsureTargets( pass::FrameContext& frame )
 	return true;
 }
 
+bool Debris::PieceCopy::Create()
+{
+	// The simulation reads exact texels of the state, never filtered ones.
+	const ffglex::TextureSampling exact{ GL_NEAREST, GL_CLAMP_TO_EDGE };
+	for( ffglex::Texture2D& texture : state )
+	{
+		if( !texture.Create( kPieces, 1, GL_RGBA32F, exact ) )
+			return false;
+	}
+	const ffglex::Texture2D* attachments[ kStateTextures ] = { &state[ 0 ], &state[ 1 ], &state[ 2 ], &state[ 3 ] };
+	return atlas.Create( kAtlasWidth, kAtlasHeight, GL_RGBA8 ) &&
+	       stateTarget.Create( attachments, kStateTextures, "debris state" ) == ffglex::FramebufferStatus::kComplete &&
+	       atlasTarget.Create( { &atlas }, "debris atlas" ) == ffglex::FramebufferStatus::kComplete;
+}
+
+void Debris::PieceCopy::Release()
+{
+	stateTarget.Release();
+	atlasTarget.Release();
+	for( ffglex::Texture2D& texture : state )
+		texture.Release();
+	atlas.Release();
+}
+
 bool Debris::CreateTextures()
 {
 	// A set that is not whole is never used: a creation that fails part of the way releases
 	// everything and the next frame starts again from nothing.
-	ReleaseTextures();
-	// The simulation reads exact texels of the state, never filtered ones.
-	const ffglex::TextureSampling exact{ GL_NEAREST, GL_CLAMP_TO_EDGE };
-	bool created = true;
-	for( int copy = 0; copy < 2 && created; ++copy )
-	{
-		for( int k = 0; k < kStateTextures && created; ++k )
-			created = state_[ copy ][ k ].Create( kPieces, 1, GL_RGBA32F, exact );
-		created = created && atlas_[ copy ].Create( kAtlasWidth, kAtlasHeight, GL_RGBA8 );
-	}
-	for( int copy = 0; copy < 2 && created; ++copy )
-	{
-		const ffglex::Texture2D* state[ kStateTextures ] = { &state_[ copy ][ 0 ], &state_[ copy ][ 1 ], &state_[ copy ][ 2 ],
-			                                                 &state_[ copy ][ 3 ] };
-		created = stateTarget_[ copy ].Create( state, kStateTextures, "debris state" ) == ffglex::FramebufferStatus::kComplete &&
-		          atlasTarget_[ copy ].Create( { &atlas_[ copy ] }, "debris atlas" ) == ffglex::FramebufferStatus::kComplete;
-	}
-	if( !created )
-	{
-		ReleaseTextures();
-		return false;
-	}
-	// Every piece starts dead (life 0), every tile transparent.
-	for( int copy = 0; copy < 2; ++copy )
-	{
-		stateTarget_[ copy ].Clear();
-		atlasTarget_[ copy ].Clear();
-	}
-	current_ = 0;
-	return true;
+	return copies_.Create( []( PieceCopy& copy ) { return copy.Create(); } );
 }
 
 void Debris::ReleaseTextures()
 {
-	for( int copy = 0; copy < 2; ++copy )
-	{
-		stateTarget_[ copy ].Release();
-		atlasTarget_[ copy ].Release();
-		for( ffglex::Texture2D& texture : state_[ copy ] )
-			texture.Release();
-		atlas_[ copy ].Release();
-	}
-	current_ = 0;
+	copies_.Release();
 }
 
 bool Debris::LayersFit( int width, int height, bool glows ) const
@@ -351,9 +333,10 @@ void Debris::Simulate( const pass::FrameContext& frame )
 	const GLuint motionField = frame.analysis.motionField;
 	const GLuint picture = frame.debrisPicture;
 
-	const int write = 1 - current_;
-	const ffglex::Texture2D* state = state_[ current_ ];
-	pass::DrawPass( stateTarget_[ write ], simulateProgram_, *frame.quad,
+	const PieceCopy& read = copies_.Newest();
+	const PieceCopy& write = copies_.Older();
+	const ffglex::Texture2D* state = read.state;
+	pass::DrawPass( write.stateTarget, simulateProgram_, *frame.quad,
 	                { { "fxTex", picture, kSimPicture },
 	                  { "s0Tex", state[ 0 ].GetGLID(), kSimState0 },
 	                  { "s1Tex", state[ 1 ].GetGLID(), kSimState1 },
@@ -389,15 +372,15 @@ void Debris::Simulate( const pass::FrameContext& frame )
 	                } );
 
 	// The tiles of pieces born this frame, cut from this frame's picture at their birthplace.
-	const ffglex::Texture2D* newState = state_[ write ];
-	pass::DrawPass( atlasTarget_[ write ], atlasProgram_, *frame.quad,
+	const ffglex::Texture2D* newState = write.state;
+	pass::DrawPass( write.atlasTarget, atlasProgram_, *frame.quad,
 	                { { "fxTex", picture, 0 },
-	                  { "prevAtlas", atlas_[ current_ ].GetGLID(), 1 },
+	                  { "prevAtlas", read.atlas.GetGLID(), 1 },
 	                  { "s0Tex", newState[ 0 ].GetGLID(), 2 },
 	                  { "s2Tex", newState[ 2 ].GetGLID(), 3 } },
 	                [&]( ffglex::FFGLShader& program ) { program.Set( "aspect", aspect ); } );
 
-	current_ = write;
+	copies_.Swap();
 }
 
 void Debris::Render( const pass::FrameContext& frame )
@@ -416,7 +399,8 @@ void Debris::Render( const pass::FrameContext& frame )
 	// picture, only without pieces.
 	const bool layers = LayersFit( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
 	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
-	const ffglex::Texture2D* state = state_[ current_ ];
+	const ffglex::Texture2D* state = copies_.Newest().state;
+	const GLuint atlas = copies_.Newest().atlas.GetGLID();
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
 	const float viewSize[ 2 ] = { static_cast< float >( viewport[ 2 ] ), static_cast< float >( viewport[ 3 ] ) };
 	// Where the quads of the pieces and of their shadows go, in the sprite, shadow and
@@ -442,7 +426,7 @@ void Debris::Render( const pass::FrameContext& frame )
 		clearTarget_.Clear();
 	DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
 	           { { "fxTex", frame.debrisPicture, kRenderPicture },
-	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlas },
+	             { "atlasTex", atlas, kRenderAtlas },
 	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
@@ -457,7 +441,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
 	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 },
-	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlasForQuads } },
+	             { "atlasTex", atlas, kRenderAtlasForQuads } },
 	           Quads::kShadows, true,
 	           [&]( ffglex::FFGLShader& program )
 	           {
@@ -482,7 +466,7 @@ void Debris::Render( const pass::FrameContext& frame )
 	             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
 	             { "glowBehindLayer", layers_[ 2 ].GetGLID(), kRenderLayer0 + 2 },
 	             { "glowFrontLayer", layers_[ 3 ].GetGLID(), kRenderLayer0 + 3 },
-	             { "atlasTex", atlas_[ current_ ].GetGLID(), kRenderAtlasForQuads },
+	             { "atlasTex", atlas, kRenderAtlasForQuads },
 	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
 	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
 	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },

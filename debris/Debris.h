@@ -15,6 +15,7 @@
 #include "ffgl/FFGLTexture.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 #include <GL/glew.h>
 
@@ -63,8 +64,8 @@ public:
 
 	// The current copies, the frame's material row and step, and the clocks, for tests and
 	// diagnostics.
-	GLuint StateTexture( int index ) const { return state_[ current_ ][ index ].GetGLID(); }
-	GLuint AtlasTexture() const { return atlas_[ current_ ].GetGLID(); }
+	GLuint StateTexture( int index ) const { return copies_.Newest().state[ index ].GetGLID(); }
+	GLuint AtlasTexture() const { return copies_.Newest().atlas.GetGLID(); }
 	GLuint LayerTexture( int layer ) const { return layers_[ layer ].GetGLID(); }
 	int MaterialRow() const { return row_; }
 	float TimeStep() const { return timeStep_; }
@@ -118,12 +119,27 @@ private:
 	pass::ProgramSlot pictureProgram_;
 	pass::ProgramSlot compositePrograms_[ 2 ];
 
-	ffglex::Texture2D state_[ 2 ][ kStateTextures ];
-	ffglex::Texture2D atlas_[ 2 ];
-	// Per copy: its four state textures as the colour attachments of one framebuffer, and
-	// its atlas in a framebuffer of its own.
-	ffglex::Framebuffer stateTarget_[ 2 ];
-	ffglex::Framebuffer atlasTarget_[ 2 ];
+	// One copy of the pieces: their four state textures as the colour attachments of one
+	// framebuffer, and their atlas in a framebuffer of its own. Cleared, every piece is dead
+	// (life 0) and every tile transparent.
+	struct PieceCopy
+	{
+		ffglex::Texture2D state[ kStateTextures ];
+		ffglex::Texture2D atlas;
+		ffglex::Framebuffer stateTarget;
+		ffglex::Framebuffer atlasTarget;
+
+		bool Create();
+		void Release();
+		bool IsValid() const { return stateTarget.IsValid() && atlasTarget.IsValid(); }
+		void Clear() const
+		{
+			stateTarget.Clear();
+			atlasTarget.Clear();
+		}
+	};
+	// The step reads the newest copy and writes the older, then the pair swaps.
+	pass::TargetPair< PieceCopy > copies_;
 	// Cleared and drawn by every Render before the composite reads them; made again when the
 	// output's size changes.
 	ffglex::Texture2D layers_[ kLayers ];
@@ -134,7 +150,6 @@ private:
 	ffglex::Framebuffer shadowTarget_;
 	bool glowLayers_ = false;
 	ffglex::Framebuffer host_;
-	int current_ = 0;
 	bool ready_ = false;
 	// The working size of the last preparation: the pieces' aspect.
 	int width_ = 0;

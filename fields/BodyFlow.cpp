@@ -40,8 +40,7 @@ bool BodyFlow::EnsureTargets( pass::FrameContext& frame )
 	{
 		const FieldSize levelSize = LevelSize( size, level );
 		// Full float for what the window multiplies and sums.
-		created = ( level == 0 || ( signal_[ level - 1 ][ 0 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) &&
-		                            signal_[ level - 1 ][ 1 ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow level" ) ) ) &&
+		created = ( level == 0 || signal_[ level - 1 ].Create( levelSize, GL_RGBA32F, "flow level" ) ) &&
 		          gradient_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA32F, {}, "flow gradient" ) &&
 		          flow_[ level ].Create( levelSize.width, levelSize.height, GL_RGBA16F, {}, "flow solve" );
 	}
@@ -50,17 +49,12 @@ bool BodyFlow::EnsureTargets( pass::FrameContext& frame )
 		ReleaseTargets();
 		return false;
 	}
-	// The first frame's "previous" signal is 0: the physics does not trust the flow before
-	// its own warm-up has passed, by which time both targets of every pair hold real frames.
+	// The first frame's "previous" signal is 0 (the pairs are cleared at creation): the
+	// physics does not trust the flow before its own warm-up has passed, by which time both
+	// targets of every pair hold real frames.
 	for( int level = 0; level < kLevels; ++level )
 		flow_[ level ].Clear();
-	for( ffglex::FFGLFBO( &pair )[ 2 ] : signal_ )
-	{
-		pair[ 0 ].Clear();
-		pair[ 1 ].Clear();
-	}
 	size_ = size;
-	signalIndex_ = 0;
 	return true;
 }
 
@@ -78,16 +72,16 @@ void BodyFlow::Run( pass::FrameContext& frame )
 
 void BodyFlow::ReduceSignal( const pass::FrameContext& frame )
 {
-	const int newer = 1 - signalIndex_;
 	for( int level = 1; level < kLevels; ++level )
 	{
-		// Each reduced level is a 4 x 4 box of the one before; the first reads the signal's
-		// terms from the mask field.
+		// Each reduced level is a 4 x 4 box of the one before (written just now); the first
+		// reads the signal's terms from the mask field.
 		const bool fromField = level == 1;
-		const GLuint source = fromField ? frame.analysis.maskField : signal_[ level - 2 ][ newer ].GetTextureHandle();
+		const GLuint source = fromField ? frame.analysis.maskField : signal_[ level - 2 ].Newest().GetTextureHandle();
 		const FieldSize sourceSize = LevelSize( size_, level - 1 );
-		pass::DrawPass( signal_[ level - 1 ][ newer ], levelProgram_, *frame.quad,
-		                { { "srcTex", source, 0 }, { "olderTex", signal_[ level - 1 ][ signalIndex_ ].GetTextureHandle(), 1 } },
+		pass::FramebufferPair& pair = signal_[ level - 1 ];
+		pass::DrawPass( pair.Older(), levelProgram_, *frame.quad,
+		                { { "srcTex", source, 0 }, { "olderTex", pair.Newest().GetTextureHandle(), 1 } },
 		                [&]( ffglex::FFGLShader& program )
 		                {
 			                program.Set( "srcTexel", 1.0f / float( sourceSize.width ), 1.0f / float( sourceSize.height ) );
@@ -96,8 +90,8 @@ void BodyFlow::ReduceSignal( const pass::FrameContext& frame )
 			                else
 				                program.Set( "srcWeights", 1.0f, 0.0f, 0.0f, 0.0f );
 		                } );
+		pair.Swap();
 	}
-	signalIndex_ = newer;
 }
 
 void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt )
@@ -115,7 +109,7 @@ void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt 
 	const bool fromField = level == 0;
 	const GLuint maskNow = frame.analysis.maskField;
 	const GLuint maskBefore = frame.analysis.previousMaskField ? frame.analysis.previousMaskField : maskNow;
-	const GLuint signal = fromField ? maskNow : signal_[ level - 1 ][ signalIndex_ ].GetTextureHandle();
+	const GLuint signal = fromField ? maskNow : signal_[ level - 1 ].Newest().GetTextureHandle();
 	const GLuint older = fromField ? maskBefore : signal;
 
 	pass::DrawPass( gradient_[ level ], gradientProgram_, *frame.quad,
@@ -149,11 +143,8 @@ void BodyFlow::SolveLevel( const pass::FrameContext& frame, int level, float dt 
 
 void BodyFlow::ReleaseTargets()
 {
-	for( ffglex::FFGLFBO( &pair )[ 2 ] : signal_ )
-	{
-		pair[ 0 ].Release();
-		pair[ 1 ].Release();
-	}
+	for( pass::FramebufferPair& pair : signal_ )
+		pair.Release();
 	for( int level = 0; level < kLevels; ++level )
 	{
 		gradient_[ level ].Release();
@@ -168,6 +159,5 @@ void BodyFlow::Clean()
 	levelProgram_.Release();
 	gradientProgram_.Release();
 	solveProgram_.Release();
-	signalIndex_ = 0;
 }
 } // namespace fields

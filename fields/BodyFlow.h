@@ -13,6 +13,7 @@
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TargetPair.h"
 
 namespace fields
 {
@@ -50,11 +51,10 @@ private:
 	pass::ProgramSlot solveProgram_;
 	// Per reduced level (index level - 1) a pair: r the signal now, g the same texel one
 	// frame ago.
-	ffglex::FFGLFBO signal_[ kLevels - 1 ][ 2 ];
+	pass::FramebufferPair signal_[ kLevels - 1 ];
 	ffglex::FFGLFBO gradient_[ kLevels ];
 	ffglex::FFGLFBO flow_[ kLevels ];
 
 	FieldSize size_;
-	int signalIndex_ = 0;
 };
 } // namespace fields

@@ -119,7 +119,7 @@ void FXBase::AddMainStage( pass::Subsystem& stage )
 	++stageCount_;
 	// The main segment opens with the effect's first stage of its own.
 	stages_[ at ] = StageRow{ &stage, stages_[ at + 1 ].segment, nullptr };
-	stages_[ at + 1 ].segment = kNoSegment;
+	stages_[ at + 1 ].segment = nullptr;
 }
 
 FFResult FXBase::Init()
@@ -147,6 +147,7 @@ void FXBase::Clean()
 		stages_[ i ].stage->Clean();
 	past_ = fx::FramePast();
 	perfLog_.Release();
+	segmentQueries_.Release();
 }
 
 pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
@@ -190,11 +191,12 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	perfLog_.StartPerfSample();
 	// The memory passes run only for an effect that enabled them; their segments open
 	// anyway so that the timing report keeps its columns.
+	int segment = -1;
 	for( int i = 0; i < stageCount_; ++i )
 	{
 		const StageRow& row = stages_[ i ];
-		if( row.segment != kNoSegment )
-			fx::OpenSegment( row.segment );
+		if( row.segment )
+			fx::OpenSegment( segmentQueries_, ++segment, row.segment );
 		row.stage->Run( frame );
 		if( row.after )
 			( this->*row.after )();

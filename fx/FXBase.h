@@ -183,33 +183,33 @@ private:
 	debris::Debris debris_;
 	fx::MainOutput output_;
 
-	// One row of the frame: its stage, the timing segment that opens before it runs, and
-	// the hook the frame reaches after it.
+	// One row of the frame: its stage, the timing segment that opens before it runs (null:
+	// the open one goes on), and the hook the frame reaches after it.
 	struct StageRow
 	{
 		pass::Subsystem* stage;
-		int segment;
+		const char* segment;
 		void ( FXBase::*after )();
 	};
-	static const int kNoSegment = -1;
 	static const int kMaxStages = 16;
-	// The stages in the frame's order: Init, the frame and Clean run down this table. An
-	// effect's own stages go in right before the main pass (AddMainStage).
+	// The stages in the frame's order: Init, the frame and Clean run down this table, and
+	// the timing report keeps its order. An effect's own stages go in right before the main
+	// pass (AddMainStage).
 	StageRow stages_[ kMaxStages ] = {
-		{ &stabiliser_, fx::kSegmentStab, nullptr },
-		{ &reveal_, kNoSegment, nullptr },
-		{ &motionSubject_, fx::kSegmentFields, nullptr },
-		{ &mask_, kNoSegment, nullptr },
-		{ &motion_, kNoSegment, nullptr },
-		{ &flow_, kNoSegment, nullptr },
-		{ &physics_, kNoSegment, nullptr },
-		{ &inertiaReach_, kNoSegment, &FXBase::AfterAnalysis },
-		{ &echo_, fx::kSegmentHistory, nullptr },
-		{ &pre_, fx::kSegmentPre, nullptr },
-		{ &state_, fx::kSegmentState, nullptr },
-		{ &mainPass_, fx::kSegmentMain, nullptr },
-		{ &debris_, fx::kSegmentDebris, nullptr },
-		{ &output_, fx::kSegmentBlit, nullptr },
+		{ &stabiliser_, "stab", nullptr },
+		{ &reveal_, nullptr, nullptr },
+		{ &motionSubject_, "fields", nullptr },
+		{ &mask_, nullptr, nullptr },
+		{ &motion_, nullptr, nullptr },
+		{ &flow_, nullptr, nullptr },
+		{ &physics_, nullptr, nullptr },
+		{ &inertiaReach_, nullptr, &FXBase::AfterAnalysis },
+		{ &echo_, "hist", nullptr },
+		{ &pre_, "pre", nullptr },
+		{ &state_, "state", nullptr },
+		{ &mainPass_, "main", nullptr },
+		{ &debris_, "debris", nullptr },
+		{ &output_, "blit", nullptr },
 	};
 	int stageCount_ = RowCount( stages_ );
 
@@ -221,6 +221,8 @@ private:
 		return count;
 	}
 
-	// The performance log's share of this instance (pass timing is process-wide).
+	// The performance log's share of this instance, and its queries for the pass times
+	// (whose sums are process-wide).
 	fx::PerfLog perfLog_;
+	ffglex::QuerySet segmentQueries_;
 };

@@ -188,20 +188,17 @@ void PerfLog::StartPerfSample()
 		return;
 	CollectGpuSamples();
 	if( !pending_[ currentPair_ ] )
-		glQueryCounter( beginQueries_[ currentPair_ ], GL_TIMESTAMP );
+		glQueryCounter( queries_.Name( currentPair_ ), GL_TIMESTAMP );
 }
 
 bool PerfLog::EnsureQueries()
 {
-	if( queriesCreated_ )
+	if( queries_.IsValid() )
 		return true;
-	if( !glGenQueries || !glDeleteQueries || !glQueryCounter || !glGetQueryObjectiv || !glGetQueryObjectui64v )
+	if( !queries_.Create( 2 * kPairs ) )
 		return false;
-	glGenQueries( kPairs, beginQueries_ );
-	glGenQueries( kPairs, endQueries_ );
 	std::fill( pending_, pending_ + kPairs, false );
 	currentPair_ = 0;
-	queriesCreated_ = true;
 	return true;
 }
 
@@ -213,13 +210,13 @@ void PerfLog::CollectGpuSamples()
 		if( !pending_[ pair ] )
 			continue;
 		GLint available = 0;
-		glGetQueryObjectiv( endQueries_[ pair ], GL_QUERY_RESULT_AVAILABLE, &available );
+		glGetQueryObjectiv( queries_.Name( kPairs + pair ), GL_QUERY_RESULT_AVAILABLE, &available );
 		if( !available )
 			continue;
 		GLuint64 begin = 0;
 		GLuint64 end = 0;
-		glGetQueryObjectui64v( beginQueries_[ pair ], GL_QUERY_RESULT, &begin );
-		glGetQueryObjectui64v( endQueries_[ pair ], GL_QUERY_RESULT, &end );
+		glGetQueryObjectui64v( queries_.Name( pair ), GL_QUERY_RESULT, &begin );
+		glGetQueryObjectui64v( queries_.Name( kPairs + pair ), GL_QUERY_RESULT, &end );
 		pending_[ pair ] = false;
 		if( end <= begin )
 			continue;
@@ -237,9 +234,9 @@ void PerfLog::FinishPerfSample( int viewportWidth, int viewportHeight, float ren
 	const double now = Decision().Now();
 	// A pair still pending here means the GPU is four frames behind: this frame goes
 	// without a GPU sample rather than waiting.
-	if( queriesCreated_ && !pending_[ currentPair_ ] )
+	if( queries_.IsValid() && !pending_[ currentPair_ ] )
 	{
-		glQueryCounter( endQueries_[ currentPair_ ], GL_TIMESTAMP );
+		glQueryCounter( queries_.Name( kPairs + currentPair_ ), GL_TIMESTAMP );
 		pending_[ currentPair_ ] = true;
 		currentPair_ = ( currentPair_ + 1 ) % kPairs;
 	}
@@ -276,15 +273,8 @@ void PerfLog::WriteLine( int viewportWidth, int viewportHeight, float renderScal
 
 void PerfLog::Release()
 {
-	if( queriesCreated_ )
-	{
-		glDeleteQueries( kPairs, beginQueries_ );
-		glDeleteQueries( kPairs, endQueries_ );
-	}
-	std::fill( beginQueries_, beginQueries_ + kPairs, 0u );
-	std::fill( endQueries_, endQueries_ + kPairs, 0u );
+	queries_.Release();
 	std::fill( pending_, pending_ + kPairs, false );
 	currentPair_ = 0;
-	queriesCreated_ = false;
 }
 } // namespace fx

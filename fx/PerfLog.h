@@ -5,6 +5,8 @@
 // reading.
 #pragma once
 
+#include "ffgl/FFGLQuerySet.h"
+
 #include "platform/Platform.h"
 
 #include <GL/glew.h>
@@ -126,9 +128,8 @@ private:
 	bool active_ = false;
 	double nextCheck_ = 0.0;
 	std::string folder_;
-	bool queriesCreated_ = false;
-	GLuint beginQueries_[ kPairs ] = {};
-	GLuint endQueries_[ kPairs ] = {};
+	// Pair i: its frame's begin timestamp at i, its end at kPairs + i.
+	ffglex::QuerySet queries_;
 	bool pending_[ kPairs ] = {};
 	int currentPair_ = 0;
 	double frameStart_ = 0.0;

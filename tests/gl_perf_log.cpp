@@ -326,9 +326,9 @@ TEST_F( Diagnostics, PassTimesReportOneLineEveryThirtyFrames )
 		++reports;
 		double ms[ 8 ] = {};
 		char end = 0;
-		const int fields = std::sscanf( line.c_str(), "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf blit %lf debris %lf%c",
+		const int fields = std::sscanf( line.c_str(), "passes ms: stab %lf fields %lf hist %lf pre %lf state %lf main %lf debris %lf blit %lf%c",
 			&ms[ 0 ], &ms[ 1 ], &ms[ 2 ], &ms[ 3 ], &ms[ 4 ], &ms[ 5 ], &ms[ 6 ], &ms[ 7 ], &end );
-		EXPECT_EQ( fields, 8 ) << "every stage, in order, and nothing after: " << line;
+		EXPECT_EQ( fields, 8 ) << "every segment, in the frame's order, and nothing after: " << line;
 		for( double value : ms )
 			EXPECT_GE( value, 0.0 ) << line;
 	}
@@ -364,6 +364,26 @@ TEST_F( Diagnostics, PassTimesInAnotherContextUseQueriesOfTheirOwn )
 	CapturedStderr quiet( Join( UserFolders::root, "stderr.txt" ) );
 	ASSERT_EQ( Frame(), FF_SUCCESS );
 	EXPECT_EQ( glGetError(), GLenum( GL_NO_ERROR ) ) << "back in the first context";
+}
+
+// The timing queries (the pass times' and the performance log's) belong to the instance: an
+// instantiation that timed its frames and then went leaves no query behind.
+TEST_F( Diagnostics, TimingQueriesLeaveWithTheInstance )
+{
+	CapturedStderr quiet( Join( UserFolders::root, "stderr.txt" ) );
+	const host::GLObjectCensus before = host::GLObjectCensus::Take();
+	const FFGLViewportStruct viewport = { 0, 0, kSize, kSize };
+	FFInstanceID other = Plugin().InstantiateGL( viewport );
+	ASSERT_NE( other, nullptr );
+	for( int i = 0; i < 3; ++i )
+	{
+		hostTime_ += 1.0 / 60.0;
+		Plugin().SetTime( other, hostTime_ );
+		ASSERT_EQ( Plugin().Process( other, &frames_.input, frames_.output ), FF_SUCCESS );
+	}
+	EXPECT_GT( ( host::GLObjectCensus::Take() - before ).queries, 0 ) << "the frames were timed";
+	Plugin().DeinstantiateGL( other );
+	EXPECT_EQ( ( host::GLObjectCensus::Take() - before ).queries, 0 );
 }
 
 TEST_F( Diagnostics, PerfLogWritesALineAfterFiveSecondsIntoTheMarkedFolder )

@@ -117,7 +117,7 @@ int Run( const Options& options )
 				const double copyMs = result.copyMs > 0.0 ? result.copyMs : 1.0;
 				std::printf( "%-10s %-8s %-20s %5d %9.1f %8.1f %6.1fx |", SizeText( size.width, size.height ).c_str(),
 					which == 0 ? "defaults" : "debris", workingText, frames, result.pluginMs, result.copyMs, result.pluginMs / copyMs );
-				for( int stage : { fx::kSegmentStab, fx::kSegmentFields, fx::kSegmentMain, fx::kSegmentBlit, fx::kSegmentDebris } )
+				for( int stage = 0; stage < kStages; ++stage )
 				{
 					char cell[ 32 ];
 					if( result.stageMs[ stage ] >= 0.05 )

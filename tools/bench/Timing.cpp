@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace bench
 {
@@ -41,17 +42,22 @@ struct StageClock
 {
 	Clock::time_point start;
 	int open = -1;
-	double ms[ fx::kSegmentCount ] = {};
-	bool seen[ fx::kSegmentCount ] = {};
+	double ms[ kStages ] = {};
+	bool seen[ kStages ] = {};
 
-	static void Observe( int segment, void* user )
+	static void Observe( const char* segment, void* user )
 	{
 		StageClock& clock = *static_cast< StageClock* >( user );
 		glFinish();
 		const Clock::time_point now = Clock::now();
 		if( clock.open >= 0 )
 			clock.ms[ clock.open ] += std::chrono::duration< double, std::milli >( now - clock.start ).count();
-		clock.open = segment < fx::kSegmentCount ? segment : -1;
+		clock.open = -1;
+		for( int stage = 0; segment && stage < kStages; ++stage )
+		{
+			if( std::strcmp( segment, kStageNames[ stage ] ) == 0 )
+				clock.open = stage;
+		}
 		if( clock.open >= 0 )
 			clock.seen[ clock.open ] = true;
 		clock.start = now;
@@ -120,7 +126,7 @@ bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::In
 	std::vector< double > pluginTimes;
 	std::vector< double > copyTimes;
 	std::vector< double > stagedTimes;
-	std::vector< double > stageTimes[ fx::kSegmentCount ];
+	std::vector< double > stageTimes[ kStages ];
 	host::GLObjectCensus afterWarmUp;
 	double residentAfterWarmUp = 0.0;
 	bool ok = stagedReady || Fail( "the built-in effect did not instantiate" );
@@ -147,7 +153,7 @@ bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::In
 			copyTimes.push_back( copyMs );
 			pluginTimes.push_back( pluginMs );
 			stagedTimes.push_back( stagedMs );
-			for( int stage = 0; stage < fx::kSegmentCount; ++stage )
+			for( int stage = 0; stage < kStages; ++stage )
 			{
 				stageTimes[ stage ].push_back( clock.ms[ stage ] );
 				result->stageSeen[ stage ] = result->stageSeen[ stage ] || clock.seen[ stage ];
@@ -166,7 +172,7 @@ bool MeasureCase( const host::PluginLibrary& plugin, PassThrough& copy, host::In
 	result->pluginMs = Median( pluginTimes );
 	result->copyMs = Median( copyTimes );
 	result->stagedMs = Median( stagedTimes );
-	for( int stage = 0; stage < fx::kSegmentCount; ++stage )
+	for( int stage = 0; stage < kStages; ++stage )
 		result->stageMs[ stage ] = Median( stageTimes[ stage ] );
 	// The census of the plugin's instance alone: the built-in one is made after it.
 	result->memory = "  the plugin instance's GL objects: " + ( afterInstantiation - beforeInstance ).DescribeNonZero() +

@@ -53,13 +53,17 @@ private:
 	ffglex::FFGLShader program_;
 };
 
+// The segments this program reports, by the names the frame's table of stages gives them.
+inline constexpr const char* kStageNames[] = { "stab", "fields", "main", "blit", "debris" };
+inline constexpr int kStages = int( sizeof( kStageNames ) / sizeof( kStageNames[ 0 ] ) );
+
 struct SizeResult
 {
 	double pluginMs = 0.0;
 	double copyMs = 0.0;
 	double stagedMs = 0.0;
-	double stageMs[ fx::kSegmentCount ] = {};
-	bool stageSeen[ fx::kSegmentCount ] = {};
+	double stageMs[ kStages ] = {};
+	bool stageSeen[ kStages ] = {};
 	std::string memory;
 };
 
