@@ -215,13 +215,13 @@ int BlockCellTable::SamplesPerRead() const
 
 void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
 {
-	inputs.AddTexture( "cellTable", table_.GetTextureHandle(), pass::kUnitEffectTable );
+	inputs.AddTexture( "cellTable", table_.GetTextureHandle(), kTableUnit );
 	if( quads_.IsValid() )
-		inputs.AddTexture( "cellQuads", quads_.GetTextureHandle(), pass::kUnitEffectTable2 );
+		inputs.AddTexture( "cellQuads", quads_.GetTextureHandle(), kQuadsUnit );
 	inputs.AddUniform( "cellOrigin", float( layout_.originX ), float( layout_.originY ) );
 	inputs.AddUniform( "cellCount", float( layout_.countX ), float( layout_.countY ) );
 	if( reach_.IsValid() )
-		inputs.AddTexture( "cellReach", reach_.GetTextureHandle(), pass::kUnitEffectTable3 );
+		inputs.AddTexture( "cellReach", reach_.GetTextureHandle(), kReachUnit );
 	inputs.AddUniform( "cellReachOn", reachDrawn_ ? 1.0f : 0.0f );
 }
 

@@ -48,6 +48,11 @@ pass::Size CellTableCapacity( float aspect );
 class BlockCellTable : public pass::Subsystem
 {
 public:
+	// The main pass's units for the cell table, the quads and the reach.
+	static const GLuint kTableUnit = 2;
+	static const GLuint kQuadsUnit = 7;
+	static const GLuint kReachUnit = 13;
+
 	BlockCellTable();
 
 	// The effect's own "Cell", "Gamma", "Palette", "Height" and "Angle" parameters: the

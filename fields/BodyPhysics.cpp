@@ -99,12 +99,12 @@ void BodyPhysics::Run( pass::FrameContext& frame )
 
 void BodyPhysics::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
 {
-	inputs.AddTexture( "physField", NewestPhysicsField(), pass::kUnitPhysics );
+	inputs.AddTexture( "physField", NewestPhysicsField(), kMainUnit );
 	if( !frame.inertiaLag )
 		return;
 	const bool bindInertia = frame.inertiaLowPass;
 	if( bindInertia )
-		inputs.AddTexture( "inertiaField", InertiaField(), pass::kUnitInertia );
+		inputs.AddTexture( "inertiaField", InertiaField(), kInertiaUnit );
 	inputs.AddUniform( "fxInertiaPre", bindInertia ? 1.0f : 0.0f );
 	// The lag's amount, 0 when it does not run.
 	inputs.AddUniform( "fxInertia", frame.inertiaActive ? frame.inertia : 0.0f );

@@ -17,6 +17,10 @@ namespace fields
 class BodyPhysics : public pass::Subsystem
 {
 public:
+	// The main pass's units for the physics field and the low-passed inertia field.
+	static const GLuint kMainUnit = 5;
+	static const GLuint kInertiaUnit = 15;
+
 	BodyPhysics();
 
 	// The physics program at the instantiation; the inertia low-pass too, but only when the

@@ -114,7 +114,7 @@ void InertiaReach::AddMainInputs( const pass::FrameContext& frame, pass::MainInp
 		return;
 	if( drawnBlock_ > 0 )
 	{
-		inputs.AddTexture( "fxInertiaReach", reach_.GetTextureHandle(), pass::kUnitInertiaReach );
+		inputs.AddTexture( "fxInertiaReach", reach_.GetTextureHandle(), kMainUnit );
 		inputs.AddUniform( "fxInertiaReachScale", float( field_.width ) / float( drawnBlock_ ),
 		                   float( field_.height ) / float( drawnBlock_ ) );
 	}

@@ -34,6 +34,9 @@ InertiaReachLayout ComputeInertiaReachLayout( pass::Size field, const float reso
 class InertiaReach : public pass::Subsystem
 {
 public:
+	// The main pass's unit for the reach.
+	static const GLuint kMainUnit = 14;
+
 	InertiaReach();
 
 	// Both programs at the instantiation, only with the inertial lag.

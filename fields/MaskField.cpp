@@ -119,7 +119,7 @@ void MaskField::Run( pass::FrameContext& frame )
 
 void MaskField::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInputs& inputs ) const
 {
-	inputs.AddTexture( "maskField", NewestField(), pass::kUnitMask );
+	inputs.AddTexture( "maskField", NewestField(), kMainUnit );
 }
 
 void MaskField::ReleaseTargets()

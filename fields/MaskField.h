@@ -14,6 +14,9 @@ namespace fields
 class MaskField : public pass::Subsystem
 {
 public:
+	// The main pass's unit for the mask field.
+	static const GLuint kMainUnit = 1;
+
 	MaskField();
 
 	// The mask, blur and smoothing programs, at the instantiation.

@@ -47,7 +47,7 @@ void MotionField::Run( pass::FrameContext& frame )
 void MotionField::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
 {
 	if( frame.settings.motionParams )
-		inputs.AddTexture( "motionField", NewestField(), pass::kUnitMotion );
+		inputs.AddTexture( "motionField", NewestField(), kMainUnit );
 }
 
 void MotionField::ReleaseTargets()

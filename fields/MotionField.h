@@ -14,6 +14,9 @@ namespace fields
 class MotionField : public pass::Subsystem
 {
 public:
+	// The main pass's unit for the motion field.
+	static const GLuint kMainUnit = 3;
+
 	MotionField();
 
 	// At the instantiation, with the framework's motion controls only.

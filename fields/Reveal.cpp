@@ -74,7 +74,7 @@ void Reveal::AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& i
 	inputs.AddUniform( "fxMotionActive", frame.motionActive ? 1.0f : 0.0f );
 	const GLuint field = pair_.IsValid() ? NewestField() : black_.GetTextureHandle();
 	if( field )
-		inputs.AddTexture( "revealField", field, pass::kUnitReveal );
+		inputs.AddTexture( "revealField", field, kMainUnit );
 }
 
 void Reveal::ReleasePair()

@@ -14,6 +14,9 @@ namespace fields
 class Reveal : public pass::Subsystem
 {
 public:
+	// The main pass's unit for the reveal field.
+	static const GLuint kMainUnit = 6;
+
 	Reveal();
 
 	// Built on first need, with the framework's motion controls only.

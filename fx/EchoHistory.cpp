@@ -145,7 +145,7 @@ void EchoHistory::AddMainInputs( const pass::FrameContext& frame, pass::MainInpu
 	for( int i = 0; i < kSlots; ++i )
 	{
 		const int slot = schedule_.BoundSlot( i, count_ );
-		inputs.AddTexture( kSamplers[ i ], ring_[ slot ].GetTextureHandle(), pass::kUnitEcho0 + static_cast< GLuint >( i ) );
+		inputs.AddTexture( kSamplers[ i ], ring_[ slot ].GetTextureHandle(), kFirstUnit + static_cast< GLuint >( i ) );
 		ages[ i ] = schedule_.Age( slot, frame.hostTime );
 	}
 	inputs.AddUniform( "echoAge", ages[ 0 ], ages[ 1 ], ages[ 2 ], ages[ 3 ] );

@@ -63,6 +63,9 @@ float EchoInterval( const ffglqs::Param* delay, float configured );
 class EchoHistory : public pass::Subsystem
 {
 public:
+	// The main pass's units: echoTex0 .. echoTex3 on kFirstUnit and the three after it.
+	static const GLuint kFirstUnit = 9;
+
 	static constexpr int kSlots = EchoSchedule::kSlots;
 
 	EchoHistory();

@@ -1,5 +1,9 @@
 #include "fx/EffectTextPass.h"
 
+#include "fields/BodyPhysics.h"
+#include "fields/MaskField.h"
+#include "fields/MotionField.h"
+#include "fx/MainPass.h"
 #include "pass/EffectUniforms.h"
 #include "pass/MainInputs.h"
 
@@ -16,12 +20,12 @@ void EffectTextProgram::SetTexts( const std::string& vertexText, const std::stri
 
 size_t AddAnalysisInputs( const pass::FrameContext& frame, pass::PassTexture* inputs, size_t count )
 {
-	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, pass::kUnitInput };
-	inputs[ count++ ] = { "maskField", frame.analysis.maskField, pass::kUnitMask };
+	inputs[ count++ ] = { "inputTexture", frame.analysis.currentInput, MainPass::kInputUnit };
+	inputs[ count++ ] = { "maskField", frame.analysis.maskField, fields::MaskField::kMainUnit };
 	// Only an effect with the framework's motion controls has a motion field.
 	if( frame.settings.motionParams && frame.analysis.motionField )
-		inputs[ count++ ] = { "motionField", frame.analysis.motionField, pass::kUnitMotion };
-	inputs[ count++ ] = { "physField", frame.analysis.physicsField, pass::kUnitPhysics };
+		inputs[ count++ ] = { "motionField", frame.analysis.motionField, fields::MotionField::kMainUnit };
+	inputs[ count++ ] = { "physField", frame.analysis.physicsField, fields::BodyPhysics::kMainUnit };
 	return count;
 }
 

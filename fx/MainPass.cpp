@@ -68,7 +68,7 @@ void MainPass::Run( pass::FrameContext& frame )
 	ffglex::FFGLShader& program = ChooseProgram( frame );
 	lastProgram_ = program.GetGLID();
 	pass::MainInputs inputs;
-	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, pass::kUnitInput );
+	inputs.AddTexture( "inputTexture", frame.analysis.currentInput, kInputUnit );
 	owner_.AddStageInputs( frame, inputs );
 	const ffglex::Framebuffer& target = *frame.mainTarget;
 	pass::DrawProgramInViewport(

@@ -40,6 +40,10 @@ protected:
 class MainPass : public pass::Subsystem
 {
 public:
+	// The unit of the current input, in the main pass and in every pass run from the
+	// effect's text.
+	static const GLuint kInputUnit = 0;
+
 	explicit MainPass( MainPassOwner& owner ) : owner_( owner ) {}
 
 	// The effect's text and the flags every main program is assembled with; answers the

@@ -65,7 +65,7 @@ void PrePass::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInpu
 {
 	if( !on_ || size_.width <= 0 )
 		return;
-	inputs.AddTexture( "preTex", target_.GetTextureHandle(), pass::kUnitPre );
+	inputs.AddTexture( "preTex", target_.GetTextureHandle(), kMainUnit );
 	inputs.AddUniform( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
 }
 

@@ -17,6 +17,9 @@ namespace fx
 class PrePass : public pass::Subsystem
 {
 public:
+	// The main pass's (and the state passes') unit for the pre texture.
+	static const GLuint kMainUnit = 4;
+
 	PrePass();
 
 	// Called while the effect is constructed.

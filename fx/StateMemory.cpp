@@ -1,6 +1,7 @@
 #include "fx/StateMemory.h"
 
 #include "fx/MemorySizes.h"
+#include "fx/PrePass.h"
 #include "pass/EffectUniforms.h"
 #include "pass/PassDraw.h"
 
@@ -86,9 +87,9 @@ void StateMemory::Run( pass::FrameContext& frame )
 	pass::PassTexture inputs[ 6 ];
 	size_t count = AddAnalysisInputs( frame, inputs, 0 );
 	if( withPre )
-		inputs[ count++ ] = { "preTex", frame.memory.preTexture, pass::kUnitPre };
+		inputs[ count++ ] = { "preTex", frame.memory.preTexture, PrePass::kMainUnit };
 	pass::PassTexture& stateInput = inputs[ count++ ];
-	stateInput = { "stateTex", 0, pass::kUnitState };
+	stateInput = { "stateTex", 0, kMainUnit };
 
 	const float texel[ 2 ] = { 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) };
 	for( int iteration = 0; iteration < passes_; ++iteration )
@@ -114,7 +115,7 @@ void StateMemory::AddMainInputs( const pass::FrameContext& /*frame*/, pass::Main
 {
 	if( !on_ || size_.width <= 0 )
 		return;
-	inputs.AddTexture( "stateTex", pair_.Newest().GetTextureHandle(), pass::kUnitState );
+	inputs.AddTexture( "stateTex", pair_.Newest().GetTextureHandle(), kMainUnit );
 	inputs.AddUniform( "stateTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
 	inputs.AddUniform( "stateDt", clock_.Dt() );
 }

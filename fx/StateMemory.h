@@ -44,6 +44,9 @@ private:
 class StateMemory : public pass::Subsystem
 {
 public:
+	// The main pass's (and the state passes') unit for the state memory.
+	static const GLuint kMainUnit = 8;
+
 	StateMemory();
 
 	// `passes` state passes per frame (0 or less: none) into a memory of `scale` times the

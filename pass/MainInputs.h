@@ -1,5 +1,7 @@
 // The main pass's inputs: every subsystem appends the textures (and the few uniforms) it
-// gives the effect's program. Fixed capacity, no allocation.
+// gives the effect's program, each texture on the unit the stage declares for it (the
+// units of all stages are distinct: a test reads them back from the main program). Fixed
+// capacity, no allocation.
 #pragma once
 
 #include "pass/PassDraw.h"
@@ -11,26 +13,6 @@
 
 namespace pass
 {
-// The texture units of the main pass.
-enum MainUnit : GLuint
-{
-	kUnitInput = 0,
-	kUnitMask = 1,
-	// The effect's own tables.
-	kUnitEffectTable = 2,
-	kUnitEffectTable2 = 7,
-	kUnitEffectTable3 = 13,
-	kUnitMotion = 3,
-	kUnitPre = 4,
-	kUnitPhysics = 5,
-	kUnitReveal = 6,
-	kUnitState = 8,
-	// echoTex0 .. echoTex3 on 9 .. 12, newest first.
-	kUnitEcho0 = 9,
-	kUnitInertiaReach = 14,
-	kUnitInertia = 15,
-};
-
 class MainInputs
 {
 public:

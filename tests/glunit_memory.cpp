@@ -2,6 +2,7 @@
 // themselves: sizes and formats of the echo ring, the state pair and the pre target, the
 // fixed-size pre target in 32-bit float, and nothing left after the GL resources go.
 #include "MemoryTestEffect.h"
+#include "effect/VIVI_Dravik.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
 #include "support/PluginFixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,64 @@ protected:
 	host::InputTexture input_;
 	host::OutputTarget output_;
 };
+
+// Every stage declares the units of its main-pass inputs itself: in the main program as it
+// drew, with every stage of both effects on, no two samplers share a unit and none lies
+// beyond the sixteen a GL 4.1 fragment stage is sure to have.
+template< typename Effect >
+void ExpectDistinctSamplerUnits( Effect& effect, const char* what )
+{
+	SCOPED_TRACE( what );
+	const GLuint program = effect.LastMainProgram();
+	ASSERT_NE( program, 0u );
+	GLint count = 0;
+	glGetProgramiv( program, GL_ACTIVE_UNIFORMS, &count );
+	std::map< GLint, std::string > units;
+	int samplers = 0;
+	for( GLint i = 0; i < count; ++i )
+	{
+		char name[ 128 ] = {};
+		GLint size = 0;
+		GLenum type = 0;
+		glGetActiveUniform( program, GLuint( i ), sizeof( name ) - 1, nullptr, &size, &type, name );
+		// The low-passed inertia field is bound only above four million working pixels.
+		if( type != GL_SAMPLER_2D || std::string( name ) == "inertiaField" )
+			continue;
+		++samplers;
+		GLint unit = -1;
+		glGetUniformiv( program, glGetUniformLocation( program, name ), &unit );
+		EXPECT_GE( unit, 0 ) << name;
+		EXPECT_LT( unit, 16 ) << name;
+		const auto found = units.emplace( unit, name );
+		EXPECT_TRUE( found.second ) << name << " and " << found.first->second << " on unit " << unit;
+	}
+	EXPECT_GE( samplers, 4 ) << "the main program reads the stages' fields";
+}
+
+TEST_F( MemoryTargets, EveryStageBindsTheMainPassOnUnitsOfItsOwn )
+{
+	const FFGLViewportStruct viewport{ 0, 0, 160, 90 };
+	{
+		MemoryTestEffect effect;
+		effect.UseMainVariants( false );
+		ASSERT_EQ( effect.InitGL( &viewport ), FF_SUCCESS );
+		ASSERT_EQ( effect.SetFloatParameter( MemoryTestEffect::kMotionMode, 1.0f ), FF_SUCCESS );
+		ASSERT_EQ( effect.SetFloatParameter( MemoryTestEffect::kStudio3D, 1.0f ), FF_SUCCESS );
+		for( int i = 0; i < 3; ++i )
+			ASSERT_TRUE( Frame( effect, 1.0 + i / 60.0 ) );
+		ExpectDistinctSamplerUnits( effect, "the memory test effect" );
+		effect.DeInitGL();
+	}
+	{
+		VIVI_Dravik effect;
+		effect.UseMainVariants( false );
+		ASSERT_EQ( effect.InitGL( &viewport ), FF_SUCCESS );
+		for( int i = 0; i < 3; ++i )
+			ASSERT_TRUE( Frame( effect, 1.0 + i / 60.0 ) );
+		ExpectDistinctSamplerUnits( effect, "the block-relief effect" );
+		effect.DeInitGL();
+	}
+}
 
 // A fixed size replaces the computed one whatever the output, in RGBA32F: the values come
 // back exact to float precision, negative ones included.
