@@ -350,6 +350,79 @@ TEST_F( PictureTest, HostileValuesGiveValidPremultipliedPixels )
 	}
 }
 
+// A host that hands over colour above alpha (an effect before us that broke premultiplication,
+// or a float pipeline running hot) gets exactly the picture of that input with its colour
+// clamped to alpha: the read makes it valid before any pass sees it, so the block colours,
+// the cell table's straight colour (colour / alpha) and the mask all see the clamped one.
+// Read through the stabilised copy and straight from the host's texture. Bars of coverage
+// 1 and 0.4: red and green above 1 everywhere (so a filtered read of the hot input, clamped
+// after filtering, is exactly the filtered clamped input), blue below every alpha.
+TEST_F( PictureTest, AColourAboveAlphaDrawsAsTheColourClampedToAlpha )
+{
+	const int kWidth = 160;
+	const int kHeight = 90;
+	std::vector< float > hot( size_t( kWidth ) * kHeight * 4 );
+	std::vector< float > clamped( hot.size() );
+	for( int y = 0; y < kHeight; ++y )
+		for( int x = 0; x < kWidth; ++x )
+		{
+			const float alpha = ( x / 12 ) % 2 == 0 ? 1.0f : 0.4f;
+			const float colour[ 3 ] = { 2.5f, 1.0f + float( y ) / kHeight, 0.3f * float( x ) / kWidth };
+			float* h = &hot[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+			float* c = &clamped[ ( size_t( y ) * kWidth + size_t( x ) ) * 4 ];
+			for( int k = 0; k < 3; ++k )
+			{
+				h[ k ] = colour[ k ];
+				c[ k ] = std::min( colour[ k ], alpha );
+			}
+			h[ 3 ] = c[ 3 ] = alpha;
+		}
+	auto render = [ & ]( const std::vector< float >& pixels, float edgeSmooth ) {
+		std::vector< float > picture;
+		std::string error;
+		host::InputTexture input;
+		host::OutputTarget output;
+		if( !input.Create( kWidth, kHeight, kWidth, kHeight, host::OutputFormat::kRgba32F, &error ) ||
+		    !output.Create( kWidth, kHeight, host::OutputFormat::kRgba32F, &error ) )
+		{
+			ADD_FAILURE() << error;
+			return picture;
+		}
+		input.UploadFloat( pixels.data() );
+		FFInstanceID instance = Instantiate( kWidth, kHeight );
+		EXPECT_NE( instance, nullptr );
+		if( instance )
+		{
+			EXPECT_EQ( Plugin().SetFloatParameter( instance, support::kEdgeSmooth, edgeSmooth ), FF_SUCCESS );
+		}
+		for( int frame = 0; instance && frame < 3; ++frame )
+		{
+			EXPECT_EQ( Plugin().SetTime( instance, 4.0 + frame / 60.0 ), FF_SUCCESS );
+			EXPECT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
+		}
+		picture = output.ReadPixelsFloat();
+		if( instance )
+		{
+			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		}
+		output.Release();
+		input.Release();
+		return picture;
+	};
+	// Edge_Smooth 0.8 (the default) stabilises the input, 0 leaves it unstabilised.
+	for( float edgeSmooth : { 0.8f, 0.0f } )
+	{
+		SCOPED_TRACE( testing::Message() << "Edge_Smooth " << edgeSmooth );
+		const std::vector< float > fromHot = render( hot, edgeSmooth );
+		const std::vector< float > fromClamped = render( clamped, edgeSmooth );
+		ASSERT_EQ( fromHot.size(), fromClamped.size() );
+		size_t differing = 0;
+		for( size_t i = 0; i < fromHot.size(); ++i )
+			differing += fromHot[ i ] != fromClamped[ i ] ? 1 : 0;
+		EXPECT_EQ( differing, 0u ) << "of " << fromHot.size() << " channels";
+	}
+}
+
 // The relief lights the subject as a body from the upper left (light direction (-0.45,
 // 0.55, 0.7), x right, y up, z towards the viewer). A grey subject disc with a soft rim
 // rises from its outline to a plateau: on its left and upper flanks the surface faces the
