@@ -256,6 +256,14 @@ TEST_F( ReferencePrograms, ProgramsBuiltForTheSwitchesDrawWhatTheGeneralOneDraws
 		{ "Height 1, Angle 90: two samples a read", { { kHeight, 1.0f }, { kAngle, 90.0f } }, true },
 		{ "Height 0.5, Angle 170: four", { { kHeight, 0.5f }, { kAngle, 170.0f } }, true },
 		{ "Height -0.85, Angle 150: walking up and right", { { kHeight, -0.85f }, { kAngle, 150.0f } }, true },
+		// Walks just past each boundary of the samples a read serves (a nineteenth of the
+		// walk a sample, along an axis): one sample more would reach beyond the read's cells.
+		{ "Cell 6, Height 0.9, Angle 0: 1.02 cells a sample, one a read",
+		  { { kCell, 6.0f }, { kHeight, 0.9f }, { kAngle, 0.0f } }, true },
+		{ "Cell 12, Height 0.9, Angle 90: 0.51 cells a sample, two a read",
+		  { { kCell, 12.0f }, { kHeight, 0.9f }, { kAngle, 90.0f } }, true },
+		{ "Cell 12, Height 0.6, Angle 180: 0.34 cells a sample, three a read",
+		  { { kCell, 12.0f }, { kHeight, 0.6f }, { kAngle, 180.0f } }, true },
 	};
 	for( const ReferenceCase& c : cases )
 	{

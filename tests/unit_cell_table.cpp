@@ -104,6 +104,10 @@ TEST( QuadReads, SamplesShareAReadWhileTheyWalkUnderACell )
 		{ "Height 0: never leaves its cell", 12.0f, 0.0f, 4, true },
 		{ "Cell 3, Height 1: 2.27", 3.0f, 1.0f, 1, true },
 		{ "Cell 6, Height 0.85: 0.97", 6.0f, 0.85f, 2, true },
+		// Just past each boundary: one sample more would walk past a cell.
+		{ "Cell 6, Height 0.9: 1.02", 6.0f, 0.9f, 1, true },
+		{ "Cell 12, Height 0.9: 0.51", 12.0f, 0.9f, 2, true },
+		{ "Cell 12, Height 0.6: 0.34", 12.0f, 0.6f, 3, true },
 		{ "Cell 30, Height 1: 0.23", 30.0f, 1.0f, 4, true },
 		{ "a negative height walks the other way as far", 12.0f, -0.85f, 3, true },
 		{ "a negative cell", -12.0f, 0.85f, 3, true },
