@@ -3,6 +3,7 @@
 #include "GlslSources.h"
 #include "fx/EffectTextPass.h"
 #include "fx/MemorySizes.h"
+#include "fx/MemoryTargets.h"
 #include "pass/InputRead.h"
 #include "pass/PassDraw.h"
 
@@ -101,19 +102,16 @@ bool EchoHistory::EnsureTargets( pass::FrameContext& frame )
 	if( !IsOn() )
 		return true;
 	const pass::Size wanted = ScaledMemorySize( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], scale_, kMemoryPixelCap );
-	if( wanted == size_ && ring_[ 0 ].IsValid() )
-		return true;
-	ReleaseRing();
-	for( int slot = 0; slot < count_; ++slot )
-	{
-		if( !ring_[ slot ].Create( wanted.width, wanted.height, GL_RGBA8, {}, "echo" ) )
-		{
-			ReleaseRing();
-			return true;
-		}
-	}
-	size_ = wanted;
-	created_ = true;
+	created_ = EnsureMemoryTargets( wanted, ring_[ 0 ].IsValid(), size_, [this] { ReleaseRing(); },
+	                                [this]( pass::Size size )
+	                                {
+		                                for( int slot = 0; slot < count_; ++slot )
+		                                {
+			                                if( !ring_[ slot ].Create( size.width, size.height, GL_RGBA8, {}, "echo" ) )
+				                                return false;
+		                                }
+		                                return true;
+	                                } );
 	return true;
 }
 

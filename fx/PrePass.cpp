@@ -1,5 +1,6 @@
 #include "fx/PrePass.h"
 
+#include "fx/MemoryTargets.h"
 #include "pass/EffectUniforms.h"
 #include "pass/PassDraw.h"
 
@@ -29,13 +30,9 @@ bool PrePass::EnsureTargets( pass::FrameContext& frame )
 	if( !on_ )
 		return true;
 	const pass::Size wanted = PreSize( frame.working, frame.unclampedWorkingHeight, settings_ );
-	if( wanted == size_ && target_.IsValid() )
-		return true;
-	target_.Release();
-	size_ = pass::Size{};
 	const GLenum format = settings_.fixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F;
-	if( target_.Create( wanted.width, wanted.height, format, {}, "pre" ) )
-		size_ = wanted;
+	EnsureMemoryTargets( wanted, target_.IsValid(), size_, [this] { target_.Release(); },
+	                     [this, format]( pass::Size size ) { return target_.Create( size.width, size.height, format, {}, "pre" ); } );
 	return true;
 }
 

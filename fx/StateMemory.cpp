@@ -1,6 +1,7 @@
 #include "fx/StateMemory.h"
 
 #include "fx/MemorySizes.h"
+#include "fx/MemoryTargets.h"
 #include "fx/PrePass.h"
 #include "pass/EffectUniforms.h"
 #include "pass/PassDraw.h"
@@ -58,15 +59,10 @@ bool StateMemory::EnsureTargets( pass::FrameContext& frame )
 	if( !on_ )
 		return true;
 	const pass::Size wanted = ScaledMemorySize( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], scale_, kMemoryPixelCap );
-	if( wanted == size_ && pair_.IsValid() )
-		return true;
-	ReleasePair();
 	// Negative values are not kept (the state program clamps at 0), but a memory summed
 	// over many frames needs more than 8 bits.
-	if( !pair_.Create( wanted, GL_RGBA16F, "state" ) )
-		return true;
-	size_ = wanted;
-	created_ = true;
+	created_ = EnsureMemoryTargets( wanted, pair_.IsValid(), size_, [this] { pair_.Release(); },
+	                                [this]( pass::Size size ) { return pair_.Create( size, GL_RGBA16F, "state" ); } );
 	return true;
 }
 
