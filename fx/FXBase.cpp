@@ -5,7 +5,14 @@
 
 #include <algorithm>
 
-FXBase::FXBase() = default;
+FXBase::FXBase()
+{
+	for( int i = stageCount_ - 1; i >= 0; --i )
+		stages_[ i + fields::AnalysisStages::kRows ] = stages_[ i ];
+	for( int i = 0; i < fields::AnalysisStages::kRows; ++i )
+		stages_[ i ] = StageRow{ analysis_.At( i ).stage, analysis_.At( i ).segment, nullptr };
+	stageCount_ += fields::AnalysisStages::kRows;
+}
 
 FXBase::~FXBase() = default;
 

@@ -6,14 +6,8 @@
 
 #include "debris/Debris.h"
 #include "ffgl/FFGLQuickEffect.h"
-#include "fields/BodyFlow.h"
-#include "fields/BodyPhysics.h"
+#include "fields/AnalysisStages.h"
 #include "fields/InertiaReach.h"
-#include "fields/InputStabiliser.h"
-#include "fields/MaskField.h"
-#include "fields/MotionField.h"
-#include "fields/MotionSubject.h"
-#include "fields/Reveal.h"
 #include "fx/EchoHistory.h"
 #include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
@@ -123,9 +117,9 @@ protected:
 
 	// The field blur's fragment text, for a reference build that runs a reference blur;
 	// call before the GL instantiation. `text` must outlive the object's GL life.
-	void UseFieldBlurText( const char* text ) { mask_.UseBlurText( text ); }
+	void UseFieldBlurText( const char* text ) { analysis_.Mask().UseBlurText( text ); }
 	// The same for the physics pass's fragment text.
-	void UsePhysicsText( const char* text ) { physics_.UsePhysicsText( text ); }
+	void UsePhysicsText( const char* text ) { analysis_.Physics().UsePhysicsText( text ); }
 
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
@@ -168,13 +162,7 @@ private:
 	Services services_{ *this };
 
 	// The stages, each owning its programs, targets and counters.
-	fields::InputStabiliser stabiliser_;
-	fields::Reveal reveal_;
-	fields::MotionSubject motionSubject_;
-	fields::MaskField mask_;
-	fields::MotionField motion_;
-	fields::BodyFlow flow_;
-	fields::BodyPhysics physics_;
+	fields::AnalysisStages analysis_;
 	fields::InertiaReach inertiaReach_;
 	fx::EchoHistory echo_;
 	fx::PrePass pre_;
@@ -193,16 +181,10 @@ private:
 	};
 	static const int kMaxStages = 16;
 	// The stages in the frame's order: Init, the frame and Clean run down this table, and
-	// the timing report keeps its order. An effect's own stages go in right before the main
-	// pass (AddMainStage).
+	// the timing report keeps its order. The analysis stages' rows come first (the
+	// constructor copies them in); an effect's own stages go in right before the main pass
+	// (AddMainStage).
 	StageRow stages_[ kMaxStages ] = {
-		{ &stabiliser_, "stab", nullptr },
-		{ &reveal_, nullptr, nullptr },
-		{ &motionSubject_, "fields", nullptr },
-		{ &mask_, nullptr, nullptr },
-		{ &motion_, nullptr, nullptr },
-		{ &flow_, nullptr, nullptr },
-		{ &physics_, nullptr, nullptr },
 		{ &inertiaReach_, nullptr, &FXBase::AfterAnalysis },
 		{ &echo_, "hist", nullptr },
 		{ &pre_, "pre", nullptr },

@@ -9,10 +9,8 @@ namespace support
 bool AnalysisStages::BuildPrograms( const pass::StageFeatures& features, std::string* failed )
 {
 	pass::ProgramList programs;
-	for( pass::Subsystem* step : inputSteps_ )
-		step->ListPrograms( features, programs );
-	for( pass::Subsystem* step : fieldSteps_ )
-		step->ListPrograms( features, programs );
+	for( int row = 0; row < fields::AnalysisStages::kRows; ++row )
+		stages_.At( row ).stage->ListPrograms( features, programs );
 	for( int i = 0; i < programs.Count(); ++i )
 	{
 		if( programs.Need( i ) == pass::ProgramNeed::kAtInit && !programs.Slot( i ).Build() )
@@ -27,38 +25,44 @@ bool AnalysisStages::BuildPrograms( const pass::StageFeatures& features, std::st
 
 bool AnalysisStages::EnsureTargets( pass::FrameContext& frame )
 {
-	for( pass::Subsystem* step : inputSteps_ )
+	for( int row = 0; row < fields::AnalysisStages::kRows; ++row )
 	{
-		if( !step->EnsureTargets( frame ) )
-			return false;
-	}
-	for( pass::Subsystem* step : fieldSteps_ )
-	{
-		if( !step->EnsureTargets( frame ) )
+		if( !stages_.At( row ).stage->EnsureTargets( frame ) )
 			return false;
 	}
 	past_ = fx::PastOf( frame );
 	return true;
 }
 
+int AnalysisStages::FieldsRow() const
+{
+	int row = 0;
+	while( row < fields::AnalysisStages::kRows &&
+	       !( stages_.At( row ).segment && std::string( stages_.At( row ).segment ) == "fields" ) )
+		++row;
+	return row;
+}
+
+void AnalysisStages::RunRows( int first, int end, pass::FrameContext& frame )
+{
+	for( int row = first; row < end; ++row )
+		stages_.At( row ).stage->Run( frame );
+}
+
 void AnalysisStages::RunInputStage( pass::FrameContext& frame )
 {
-	for( pass::Subsystem* step : inputSteps_ )
-		step->Run( frame );
+	RunRows( 0, FieldsRow(), frame );
 }
 
 void AnalysisStages::RunFieldStage( pass::FrameContext& frame )
 {
-	for( pass::Subsystem* step : fieldSteps_ )
-		step->Run( frame );
+	RunRows( FieldsRow(), fields::AnalysisStages::kRows, frame );
 }
 
 void AnalysisStages::Clean()
 {
-	for( pass::Subsystem* step : inputSteps_ )
-		step->Clean();
-	for( pass::Subsystem* step : fieldSteps_ )
-		step->Clean();
+	for( int row = 0; row < fields::AnalysisStages::kRows; ++row )
+		stages_.At( row ).stage->Clean();
 	past_ = fx::FramePast();
 }
 

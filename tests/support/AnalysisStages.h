@@ -1,18 +1,12 @@
-// The analysis stages in the frame's order, for GL tests that drive them without the
-// framework object: the programs the instantiation builds, the targets, and the two timing
-// segments of the frame ("stab": stabilisation and reveal at input resolution; "fields":
-// motion subject, mask field, motion field, body flow and body physics at field size). And the fixture those
-// tests share: one headless GL 4.1 core context for the suite, the full-target quad, the
-// programs built, and at the end of each test no GL error and no live object of ours.
+// The analysis stages down the frame driver's own rows (fields::AnalysisStages), for GL
+// tests that drive them without the framework object: the programs the instantiation
+// builds, the targets, and the two timing segments of the frame ("stab": the rows before
+// the "fields" segment opens; "fields": the rest). And the fixture those tests share: one
+// headless GL 4.1 core context for the suite, the full-target quad, the programs built, and
+// at the end of each test no GL error and no live object of ours.
 #pragma once
 
-#include "fields/BodyFlow.h"
-#include "fields/BodyPhysics.h"
-#include "fields/InputStabiliser.h"
-#include "fields/MaskField.h"
-#include "fields/MotionField.h"
-#include "fields/MotionSubject.h"
-#include "fields/Reveal.h"
+#include "fields/AnalysisStages.h"
 #include "fx/BeginFrame.h"
 #include "host/InputTexture.h"
 #include "pass/Subsystem.h"
@@ -39,25 +33,21 @@ public:
 	void Clean();
 
 	const fx::FramePast& Past() const { return past_; }
-	const fields::InputStabiliser& Stabiliser() const { return stabiliser_; }
-	const fields::MotionSubject& Subject() const { return subject_; }
-	const fields::MaskField& Mask() const { return mask_; }
-	const fields::MotionField& Motion() const { return motion_; }
-	const fields::Reveal& RevealField() const { return reveal_; }
-	const fields::BodyPhysics& Physics() const { return physics_; }
-	fields::MaskField& Mask() { return mask_; }
+	const fields::InputStabiliser& Stabiliser() const { return stages_.Stabiliser(); }
+	const fields::MotionSubject& Subject() const { return stages_.Subject(); }
+	const fields::MaskField& Mask() const { return stages_.Mask(); }
+	const fields::MotionField& Motion() const { return stages_.Motion(); }
+	const fields::Reveal& RevealField() const { return stages_.RevealField(); }
+	const fields::BodyPhysics& Physics() const { return stages_.Physics(); }
+	fields::MaskField& Mask() { return stages_.Mask(); }
 
 private:
-	fields::InputStabiliser stabiliser_;
-	fields::Reveal reveal_;
-	fields::MotionSubject subject_;
-	fields::MaskField mask_;
-	fields::MotionField motion_;
-	fields::BodyFlow flow_;
-	fields::BodyPhysics physics_;
+	// The rows from `first` up to (not including) `end`, and the row that opens "fields".
+	void RunRows( int first, int end, pass::FrameContext& frame );
+	int FieldsRow() const;
+
+	fields::AnalysisStages stages_;
 	fx::FramePast past_;
-	pass::Subsystem* const inputSteps_[ 2 ] = { &stabiliser_, &reveal_ };
-	pass::Subsystem* const fieldSteps_[ 5 ] = { &subject_, &mask_, &motion_, &flow_, &physics_ };
 };
 
 using Texels = std::vector< float >; // RGBA, rows bottom-up
