@@ -181,11 +181,11 @@ bool Debris::BuildPrograms( int shape )
 		// All or none; the failed flag of the one that failed keeps the debris off until
 		// Clean releases the slots.
 		for( pass::ProgramSlot* built : slots )
-			built->Program().FreeGLResources();
+			built->Program().Release();
 		for( pass::ProgramSlot& built : spritePrograms_ )
-			built.Program().FreeGLResources();
+			built.Program().Release();
 		for( pass::ProgramSlot& built : compositePrograms_ )
-			built.Program().FreeGLResources();
+			built.Program().Release();
 		return false;
 	}
 	return true;

@@ -134,7 +134,7 @@ FFResult Plugin::InitGL( const FFGLViewportStruct* viewport )
 
 FFResult Plugin::DeInitGL()
 {
-	shader_.FreeGLResources();
+	shader_.Release();
 	quad_.Release();
 	Clean();
 	return FF_SUCCESS;

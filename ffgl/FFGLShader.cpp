@@ -26,7 +26,7 @@ FFGLShader& FFGLShader::operator=( FFGLShader&& other ) noexcept
 {
 	if( this != &other )
 	{
-		FreeGLResources();
+		Release();
 		program_ = other.program_;
 		context_ = other.context_;
 		label_ = other.label_;
@@ -49,7 +49,7 @@ bool FFGLShader::Compile( const std::string& vertex, const std::string& fragment
 bool FFGLShader::Compile( const std::string& vertex, const std::string& geometry, const std::string& fragment,
                           const std::vector< std::string >& feedbackOutputs )
 {
-	FreeGLResources();
+	Release();
 	if( vertex.empty() || ( fragment.empty() && feedbackOutputs.empty() ) )
 		return false;
 	ProgramSources sources{ vertex, geometry, fragment, feedbackOutputs, label_ };
@@ -60,7 +60,7 @@ bool FFGLShader::Compile( const std::string& vertex, const std::string& geometry
 
 bool FFGLShader::StartCompile( const std::string& vertex, const std::string& fragment )
 {
-	FreeGLResources();
+	Release();
 	pendingSources_ = ProgramSources{ vertex, std::string(), fragment, {}, label_ };
 	GLuint registered = 0;
 	if( !ProgramRegistry::StartAcquire( pendingSources_, &registered, &pending_ ) )
@@ -85,7 +85,7 @@ bool FFGLShader::FinishBuild()
 	return program_ != 0;
 }
 
-void FFGLShader::FreeGLResources()
+void FFGLShader::Release()
 {
 	// A build no one will use; its names are this context's (a context lost under it took
 	// them along, and the names mean nothing in another).

@@ -1,5 +1,5 @@
 // A GL program owned through the process-wide program registry. Move-only; GL names are
-// released by FreeGLResources() where a context is current, never by the destructor (the
+// released by Release() where a context is current, never by the destructor (the
 // prototype is destroyed without any context).
 #pragma once
 
@@ -43,7 +43,7 @@ public:
 	bool IsBuildComplete() const;
 	// Takes the finished build: true when the program is ready, false (logged) when it failed.
 	bool FinishBuild();
-	void FreeGLResources();
+	void Release();
 
 	bool IsReady() const { return program_ != 0; }
 	GLuint GetGLID() const { return program_; }

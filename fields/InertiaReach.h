@@ -15,12 +15,12 @@ namespace fields
 // The squares of the reach table and the window of squares, relative to a pixel's own
 // square, that holds every physics texel the disc's taps around any point of that square
 // touch (the disc's radius on each axis, the filter's texel beyond it, one more for
-// rounding). `block` 0: no table this frame.
+// rounding). `squareSide` 0: no table this frame.
 struct InertiaReachLayout
 {
-	int block = 0;
-	int blocksX = 1;
-	int blocksY = 1;
+	int squareSide = 0;
+	int squaresX = 1;
+	int squaresY = 1;
 	int lowX = 0;
 	int lowY = 0;
 	int highX = 0;
@@ -56,13 +56,13 @@ public:
 private:
 	void ReleaseTargets();
 
-	pass::ProgramSlot blockProgram_;
+	pass::ProgramSlot squareProgram_;
 	pass::ProgramSlot reachProgram_;
-	ffglex::FFGLFBO blocks_;
+	ffglex::FFGLFBO squares_;
 	ffglex::FFGLFBO reach_;
 	pass::Size field_;
 	// Field texels per square side when the reach was drawn this frame (at field_), else 0.
-	int drawnBlock_ = 0;
+	int drawnSquare_ = 0;
 	bool use_ = true;
 };
 } // namespace fields

@@ -114,7 +114,7 @@ ffglex::FFGLShader* MainVariants::Build( const MainVariant& variant, const std::
 	Entry* entry = &entries_[ found >= 0 ? found : IndexToReuse() ];
 	if( found < 0 )
 	{
-		entry->program.FreeGLResources();
+		entry->program.Release();
 		entry->used = true;
 		entry->variant = variant;
 	}
@@ -145,7 +145,7 @@ void MainVariants::Release()
 {
 	for( Entry& entry : entries_ )
 	{
-		entry.program.FreeGLResources();
+		entry.program.Release();
 		entry = Entry();
 	}
 	frame_ = 0;

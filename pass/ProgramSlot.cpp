@@ -33,7 +33,7 @@ bool ProgramSlot::EnsureBuilt()
 
 void ProgramSlot::Release()
 {
-	program_.FreeGLResources();
+	program_.Release();
 	failed_ = false;
 }
 } // namespace pass

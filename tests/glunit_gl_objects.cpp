@@ -86,7 +86,7 @@ struct Program
 		static int made = 0;
 		return object.Compile( kGlsl_quad_vertex, std::string( kGlsl_copy ) + "\n// " + std::to_string( made++ ) + "\n" );
 	}
-	static void Release( Object& object ) { object.FreeGLResources(); }
+	static void Release( Object& object ) { object.Release(); }
 	static bool Valid( const Object& object ) { return object.IsReady() && glIsProgram( object.GetGLID() ); }
 	static GLObjectCensus Holds()
 	{

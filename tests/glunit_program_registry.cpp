@@ -81,7 +81,7 @@ TEST( ProgramRegistryContexts, AProgramReleasedInAnotherContextLeavesNoEntryAndD
 	GLuint secondsOwn[ 4 ] = {};
 	for( GLuint& own : secondsOwn )
 		own = glCreateProgram();
-	shader.FreeGLResources();
+	shader.Release();
 	EXPECT_EQ( ffglex::ProgramRegistry::EntryCount(), entriesBefore );
 	for( GLuint own : secondsOwn )
 	{

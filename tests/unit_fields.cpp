@@ -133,12 +133,12 @@ TEST( InertiaReachLayout, HoldsEveryTexelTheDiscFilters )
 		const fields::FieldSize field = fields::ComputeFieldSize( c.width, c.height );
 		const float resolution[ 2 ] = { float( c.width ), float( c.height ) };
 		const fields::InertiaReachLayout reach = fields::ComputeInertiaReachLayout( field, resolution );
-		ASSERT_GE( reach.block, 8 );
-		ASSERT_EQ( reach.blocksX, ( field.width + reach.block - 1 ) / reach.block );
-		ASSERT_EQ( reach.blocksY, ( field.height + reach.block - 1 ) / reach.block );
+		ASSERT_GE( reach.squareSide, 8 );
+		ASSERT_EQ( reach.squaresX, ( field.width + reach.squareSide - 1 ) / reach.squareSide );
+		ASSERT_EQ( reach.squaresY, ( field.height + reach.squareSide - 1 ) / reach.squareSide );
 		const float aspYX = resolution[ 1 ] / std::max( resolution[ 0 ], 1.0f );
 		// The square of a texel index along one axis, and of the clamped point p.
-		auto texelSquare = [&]( int index ) { return index / reach.block; };
+		auto texelSquare = [&]( int index ) { return index / reach.squareSide; };
 		auto filtered = [&]( float p, int size, int* first, int* second )
 		{
 			const float x = std::min( std::max( p, 0.0f ), 1.0f ) * float( size ) - 0.5f;
@@ -151,8 +151,8 @@ TEST( InertiaReachLayout, HoldsEveryTexelTheDiscFilters )
 			{
 				const float u = float( x ) / 500.0f + 0.00013f * float( y % 7 );
 				const float v = float( y ) / 300.0f + 0.00017f * float( x % 5 );
-				const int ownX = std::min( int( std::min( std::max( u, 0.0f ), 1.0f ) * ( float( field.width ) / float( reach.block ) ) ), reach.blocksX - 1 );
-				const int ownY = std::min( int( std::min( std::max( v, 0.0f ), 1.0f ) * ( float( field.height ) / float( reach.block ) ) ), reach.blocksY - 1 );
+				const int ownX = std::min( int( std::min( std::max( u, 0.0f ), 1.0f ) * ( float( field.width ) / float( reach.squareSide ) ) ), reach.squaresX - 1 );
+				const int ownY = std::min( int( std::min( std::max( v, 0.0f ), 1.0f ) * ( float( field.height ) / float( reach.squareSide ) ) ), reach.squaresY - 1 );
 				for( int k = 0; k < 9; ++k )
 				{
 					const float angle = 2.39996f * float( k );
@@ -172,9 +172,9 @@ TEST( InertiaReachLayout, HoldsEveryTexelTheDiscFilters )
 		}
 	}
 	const float nanResolution[ 2 ] = { 1920.0f, kNaN };
-	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 480, 270 }, nanResolution ).block, 0 );
+	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 480, 270 }, nanResolution ).squareSide, 0 );
 	const float resolution[ 2 ] = { 1920.0f, 1080.0f };
-	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 0, 270 }, resolution ).block, 0 );
+	EXPECT_EQ( fields::ComputeInertiaReachLayout( fields::FieldSize{ 0, 270 }, resolution ).squareSide, 0 );
 }
 
 } // namespace

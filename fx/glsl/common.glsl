@@ -359,8 +359,6 @@ vec4 safePM( vec4 c )
 
 vec4 over( vec4 top, vec4 under ) { return top + under * ( 1.0 - top.a ); }
 
-// ---------------------------------------------------------------- end common
-
 // Body physics in P space -----------------------------------------------------------------
 
 // P units per second; the 1.6 makes the velocity read at the scale effects light with.

@@ -224,7 +224,7 @@ bool PassThrough::Create()
 
 void PassThrough::Release()
 {
-	program_.FreeGLResources();
+	program_.Release();
 	quad_.Release();
 }
 
