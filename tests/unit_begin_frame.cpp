@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -39,26 +40,59 @@ fx::FrameInputs InputsAt( int width, int height )
 	return start;
 }
 
-TEST( FrameworkParams, DeclaredInOrderWithTheirDefaultsAndReadBack )
+// Every float a frame's settings hold, for tests that check a property of all of them.
+std::vector< float > SettingValues( const pass::FrameSettings& s )
 {
-	const fx::FrameworkParamSet set{ true, true, 0 };
-	ParamsOnly plugin( set );
-	const char* const names[] = { "Motion_Mode", "Motion",  "Motion_Sens", "Motion_Decay", "Studio_3D",   "Debris",   "Collide",     "Ground",
-		                          "Material",    "Edge_Smooth", "Inertia", "Scope",        "Mask_Source", "Luma_Key", "Render_Scale" };
-	ASSERT_EQ( plugin.GetParams().size(), sizeof( names ) / sizeof( names[ 0 ] ) );
-	for( size_t i = 0; i < plugin.GetParams().size(); ++i )
-		EXPECT_EQ( plugin.GetParams()[ i ]->GetName(), names[ i ] );
+	return { s.motionMode, s.motion, s.motionSens, s.motionDecay, s.studio3D, s.debris, s.collide, s.ground, s.material,
+		     s.edgeSmooth, s.inertia, s.scope, s.maskSource, s.lumaKey, s.renderScale };
+}
 
-	// A new instance reads every default; a value the host sent is read as sent.
-	const pass::FrameSettings defaults = fx::ReadFrameworkParams( plugin, set );
-	const pass::FrameSettings expected = fx::DefaultFrameworkSettings( set );
-	EXPECT_EQ( defaults.debris, 0.35f );
-	EXPECT_EQ( defaults.motionDecay, 0.92f );
-	EXPECT_EQ( defaults.lumaKey, expected.lumaKey );
-	EXPECT_EQ( defaults.scope, 1.0f );
-	EXPECT_TRUE( defaults.motionParams && defaults.studio3DParam );
-	plugin.GetParam( "Inertia" )->SetValue( 7.5f );
-	EXPECT_EQ( fx::ReadFrameworkParams( plugin, set ).inertia, 7.5f );
+// The parameters the framework declares and the settings a frame reads are one table: a new
+// instance reads every declared default, and a value the host sends to any one parameter
+// reaches exactly one setting, each parameter its own (for every set of features).
+TEST( FrameworkParams, EachParameterReachesOneSettingAndStartsAtItsDefault )
+{
+	const float kSent = 1234.5f;
+	for( const fx::FrameworkParamSet& set : { fx::FrameworkParamSet{ true, true, 0 }, fx::FrameworkParamSet{ false, false, 1 },
+	                                          fx::FrameworkParamSet{ true, false, 2 } } )
+	{
+		SCOPED_TRACE( testing::Message() << set.motion << set.studio3D << set.maskKind );
+		const ParamsOnly fresh( set );
+		const std::vector< float > defaults = SettingValues( fx::ReadFrameworkParams( fresh, set ) );
+		EXPECT_EQ( defaults, SettingValues( fx::DefaultFrameworkSettings( set ) ) );
+		const size_t count = fresh.GetParams().size();
+		EXPECT_EQ( fx::ReadFrameworkParams( fresh, set ).motionParams, set.motion );
+		EXPECT_EQ( fx::ReadFrameworkParams( fresh, set ).studio3DParam, set.studio3D );
+		std::vector< int > reachedBy( defaults.size(), -1 );
+		for( size_t i = 0; i < count; ++i )
+		{
+			ParamsOnly plugin( set );
+			ffglqs::Param& param = *plugin.GetParams()[ i ];
+			SCOPED_TRACE( param.GetName() );
+			// An option parameter gets another of its options, a range parameter a value
+			// no range holds.
+			float sent = kSent;
+			if( const auto* option = dynamic_cast< const ffglqs::ParamOption* >( &param ) )
+			{
+				const float last = float( option->GetOptions().size() - 1 );
+				sent = param.GetValue() == last ? 0.0f : last;
+			}
+			param.SetValue( sent );
+			const float held = param.GetValue();
+			const std::vector< float > read = SettingValues( fx::ReadFrameworkParams( plugin, set ) );
+			int reached = 0;
+			for( size_t k = 0; k < read.size(); ++k )
+			{
+				if( read[ k ] == defaults[ k ] )
+					continue;
+				++reached;
+				EXPECT_EQ( read[ k ], held ) << "setting " << k;
+				EXPECT_EQ( reachedBy[ k ], -1 ) << "setting " << k << " is parameter " << reachedBy[ k ] << "'s too";
+				reachedBy[ k ] = int( i );
+			}
+			EXPECT_EQ( reached, 1 );
+		}
+	}
 }
 
 TEST( FrameworkParams, MissingParametersReadTheirFallbacks )

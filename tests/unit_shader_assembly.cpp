@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -87,12 +90,41 @@ TEST( MainAssembly, OrdersTheFixedTextsAndEditsTheEffect )
 	EXPECT_EQ( text.substr( text.size() - wrapperText.size() ), wrapperText );
 }
 
-TEST( MainAssembly, FlagBlockFollowsTheFlags )
+// The flag block defines every assembly flag once, 1 when it is set and 0 when not, and
+// nothing else: all sixteen combinations.
+TEST( MainAssembly, FlagBlockDefinesEachFlagOnceWithItsValue )
 {
-	fx::AssemblyFlags flags;
-	flags.make3D = true;
-	flags.brand = true;
-	EXPECT_EQ( fx::FlagBlock( flags ), "#define FX_INERTIA_LAG 0\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 0\n#define FX_BRAND 1" );
+	for( int bits = 0; bits < 16; ++bits )
+	{
+		fx::AssemblyFlags flags;
+		flags.inertiaLag = ( bits & 1 ) != 0;
+		flags.make3D = ( bits & 2 ) != 0;
+		flags.motionReveal = ( bits & 4 ) != 0;
+		flags.brand = ( bits & 8 ) != 0;
+		const std::pair< const char*, bool > expected[] = {
+			{ "FX_INERTIA_LAG", flags.inertiaLag },
+			{ "FX_MAKE_3D", flags.make3D },
+			{ "FX_MOTION_REVEAL", flags.motionReveal },
+			{ "FX_BRAND", flags.brand },
+		};
+		std::istringstream lines( fx::FlagBlock( flags ) );
+		std::map< std::string, std::string > defined;
+		std::string line;
+		int count = 0;
+		while( std::getline( lines, line ) )
+		{
+			std::istringstream words( line );
+			std::string directive, name, value, rest;
+			words >> directive >> name >> value;
+			EXPECT_EQ( directive, "#define" ) << line;
+			EXPECT_FALSE( words >> rest ) << line;
+			defined[ name ] = value;
+			++count;
+		}
+		EXPECT_EQ( count, 4 ) << "flags " << bits;
+		for( const auto& flag : expected )
+			EXPECT_EQ( defined[ flag.first ], flag.second ? "1" : "0" ) << flag.first << ", flags " << bits;
+	}
 }
 
 // A program built for fixed switches must hold exactly the steps the general program would
