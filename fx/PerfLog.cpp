@@ -1,6 +1,7 @@
 #include "fx/PerfLog.h"
 
 #include "ffgl/FFGLPluginInfo.h"
+#include "platform/SettingsFolders.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,9 +14,6 @@ namespace
 {
 const char kMarkerName[] = "perf_on";
 const char kLogName[] = "perf.log";
-
-// Variables that name a user folder holding a "Documents" folder, in search order.
-const char* const kUserFolderVariables[] = { "OneDrive", "USERPROFILE", "PUBLIC" };
 
 double SteadySeconds()
 {
@@ -45,17 +43,9 @@ PerfLogSystem PerfLogSystem::Native()
 std::vector< PerfCandidate > BuildPerfCandidates( const std::string& documentsFolder,
 	const std::function< bool( const char* name, std::string* value ) >& getEnvironment )
 {
-	const std::string separator( 1, platform::kPathSeparator );
 	std::vector< PerfCandidate > candidates;
-	if( !documentsFolder.empty() )
-		candidates.push_back( MakeCandidate( documentsFolder + separator + "OrvFX" + separator ) );
-	for( const char* variable : kUserFolderVariables )
-	{
-		std::string userFolder;
-		// A variable set to nothing names no folder; it would turn into the drive's root.
-		if( getEnvironment && getEnvironment( variable, &userFolder ) && !userFolder.empty() )
-			candidates.push_back( MakeCandidate( userFolder + separator + "Documents" + separator + "OrvFX" + separator ) );
-	}
+	for( const std::string& folder : platform::SettingsFolders( documentsFolder, getEnvironment, "OrvFX" ) )
+		candidates.push_back( MakeCandidate( folder ) );
 	return candidates;
 }
 

@@ -43,8 +43,8 @@ struct PerfCandidate
 	platform::FileName marker; // folder + "perf_on", converted once
 };
 
-// The settings folders in search order: the documents folder + "OrvFX", then "OneDrive",
-// "USERPROFILE" and "PUBLIC" + "Documents" + "OrvFX", each only when its source is known.
+// The settings folders "OrvFX" in their search order (platform::SettingsFolders), each with
+// its marker's name.
 std::vector< PerfCandidate > BuildPerfCandidates( const std::string& documentsFolder,
 	const std::function< bool( const char* name, std::string* value ) >& getEnvironment );
 
