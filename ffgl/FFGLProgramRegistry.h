@@ -1,7 +1,11 @@
 // Process-wide registry of linked GL programs, keyed by GL context and source texts, so
-// that every instance in one context that asks for identical texts shares one program.
-// One lock guards the list; it is never held while compiling.
+// that every instance in one context that asks for identical texts shares one program, and
+// the builds it starts in the background where the driver compiles in parallel. One lock
+// guards the list; it is never held while compiling. The building itself and its messages
+// are FFGLProgramBuild's.
 #pragma once
+
+#include "ffgl/FFGLProgramBuild.h"
 
 #include <GL/glew.h>
 
@@ -10,16 +14,6 @@
 
 namespace ffglex
 {
-struct ProgramSources
-{
-	std::string vertex;
-	std::string geometry;
-	std::string fragment;
-	std::vector< std::string > feedbackOutputs;
-	// The pass the program serves, named in every message about it; not part of the key.
-	const char* label = nullptr;
-};
-
 class ProgramRegistry
 {
 public:
@@ -61,7 +55,7 @@ public:
 	static void Abandon( PendingBuild* pending );
 
 	static std::string KeyFor( const ProgramSources& sources );
-	// Compiles and links without the registry (answers 0 on failure, logged).
+	// Compiles and links without the registry (BuildProgram: 0 on failure, logged).
 	static GLuint Build( const ProgramSources& sources );
 };
 } // namespace ffglex
