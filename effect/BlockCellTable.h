@@ -3,7 +3,7 @@
 // of every pixel fetching and raising the picture at up to twenty cell centres.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "ffgl/FFGLParams.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -95,14 +95,14 @@ private:
 	pass::ProgramSlot quadProgram_;
 	pass::ProgramSlot nearProgram_;
 	pass::ProgramSlot reachProgram_;
-	ffglex::FFGLFBO table_;
+	ffglex::RenderTarget table_;
 	// Texel ( i, j ): the heights of cells ( i - 1, j - 1 ) .. ( i, j ) of the table.
-	ffglex::FFGLFBO quads_;
+	ffglex::RenderTarget quads_;
 	bool quadsDrawn_ = false;
 	// One texel per cell of the table: the highest block of its three by three, then within
 	// its search's reach.
-	ffglex::FFGLFBO near_;
-	ffglex::FFGLFBO reach_;
+	ffglex::RenderTarget near_;
+	ffglex::RenderTarget reach_;
 	// The reach was drawn this frame.
 	bool reachDrawn_ = false;
 	bool useReach_ = true;

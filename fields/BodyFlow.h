@@ -9,7 +9,7 @@
 // result (`frame.analysis.bodyFlow`).
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -52,8 +52,8 @@ private:
 	// Per reduced level (index level - 1) a pair: r the signal now, g the same texel one
 	// frame ago.
 	pass::FramebufferPair signal_[ kLevels - 1 ];
-	ffglex::FFGLFBO gradient_[ kLevels ];
-	ffglex::FFGLFBO flow_[ kLevels ];
+	ffglex::RenderTarget gradient_[ kLevels ];
+	ffglex::RenderTarget flow_[ kLevels ];
 
 	FieldSize size_;
 };

@@ -4,7 +4,7 @@
 // for large outputs.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "ffgl/FFGLFramebuffer.h"
 #include "ffgl/FFGLTexture.h"
 #include "fields/FieldSize.h"
@@ -68,7 +68,7 @@ private:
 	pass::ProgramSlot inertiaProgram_;
 	// Both start at rest.
 	pass::TargetPair< StepTargets > pair_;
-	ffglex::FFGLFBO inertiaField_;
+	ffglex::RenderTarget inertiaField_;
 
 	FieldSize size_;
 };

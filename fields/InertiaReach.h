@@ -6,7 +6,7 @@
 // low-passed texel instead).
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
 
@@ -58,8 +58,8 @@ private:
 
 	pass::ProgramSlot squareProgram_;
 	pass::ProgramSlot reachProgram_;
-	ffglex::FFGLFBO squares_;
-	ffglex::FFGLFBO reach_;
+	ffglex::RenderTarget squares_;
+	ffglex::RenderTarget reach_;
 	pass::Size field_;
 	// Field texels per square side when the reach was drawn this frame (at field_), else 0.
 	int drawnSquare_ = 0;

@@ -4,7 +4,7 @@
 // input.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"

@@ -3,7 +3,7 @@
 // blur into soft and wide channels, and the temporal smoothing into the mask field pair.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -56,8 +56,8 @@ private:
 	pass::ProgramSlot maskProgram_;
 	pass::ProgramSlot blurProgram_;
 	pass::ProgramSlot smoothProgram_;
-	ffglex::FFGLFBO rawField_;
-	ffglex::FFGLFBO blurScratch_;
+	ffglex::RenderTarget rawField_;
+	ffglex::RenderTarget blurScratch_;
 	// The body flow reads the older field of the pair as the previous frame's before the
 	// pair has been written twice: the cleared start, as its own reduced levels have.
 	pass::FramebufferPair pair_;

@@ -3,7 +3,7 @@
 // the effect with the source by it, so still areas show the source.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -44,7 +44,7 @@ private:
 
 	pass::ProgramSlot program_;
 	pass::FramebufferPair pair_;
-	ffglex::FFGLFBO black_;
+	ffglex::RenderTarget black_;
 	FieldSize size_;
 	// The stabilisation ran on the previous frame with motion detection active.
 	bool activeBefore_ = false;

@@ -152,7 +152,7 @@ void EchoHistory::AddMainInputs( const pass::FrameContext& frame, pass::MainInpu
 
 void EchoHistory::ReleaseRing()
 {
-	for( ffglex::FFGLFBO& slot : ring_ )
+	for( ffglex::RenderTarget& slot : ring_ )
 		slot.Release();
 	size_ = pass::Size{};
 }

@@ -3,7 +3,7 @@
 // for echoes and trails of the input itself. An effect switches it on with EnableHistory.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "ffgl/FFGLParams.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -93,7 +93,7 @@ public:
 
 	pass::Size Size() const { return size_; }
 	const EchoSchedule& Schedule() const { return schedule_; }
-	const ffglex::FFGLFBO& Slot( int slot ) const { return ring_[ slot ]; }
+	const ffglex::RenderTarget& Slot( int slot ) const { return ring_[ slot ]; }
 
 private:
 	void ReleaseRing();
@@ -104,7 +104,7 @@ private:
 	float scale_ = 0.5f;
 	float interval_ = 0.1f;
 
-	ffglex::FFGLFBO ring_[ kSlots ];
+	ffglex::RenderTarget ring_[ kSlots ];
 	pass::Size size_;
 	bool created_ = false;
 	EchoSchedule schedule_;

@@ -4,7 +4,7 @@
 // switches it on with EnablePre.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fx/EffectTextPass.h"
 #include "fx/MemorySizes.h"
 #include "pass/ProgramSlot.h"
@@ -44,14 +44,14 @@ public:
 	void Clean() override;
 
 	pass::Size Size() const { return size_; }
-	const ffglex::FFGLFBO& Target() const { return target_; }
+	const ffglex::RenderTarget& Target() const { return target_; }
 
 private:
 	EffectTextProgram program_{ "pre" };
 	bool on_ = false;
 	PreSettings settings_;
 
-	ffglex::FFGLFBO target_;
+	ffglex::RenderTarget target_;
 	pass::Size size_;
 };
 } // namespace fx

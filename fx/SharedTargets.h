@@ -5,7 +5,7 @@
 // the host renders one instance at a time.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 
 #include <cstddef>
 
@@ -18,7 +18,7 @@ struct SharedTarget
 	int height = 0;
 	GLenum format = GL_RGBA8;
 	int references = 0;
-	ffglex::FFGLFBO target;
+	ffglex::RenderTarget target;
 };
 
 // An instance's hold on one shared record (or nothing).
@@ -26,7 +26,7 @@ struct SharedTargetSlot
 {
 	SharedTarget* record = nullptr;
 	bool IsEmpty() const { return record == nullptr; }
-	ffglex::FFGLFBO* Target() const { return record ? &record->target : nullptr; }
+	ffglex::RenderTarget* Target() const { return record ? &record->target : nullptr; }
 };
 
 // Points the slot at a record of the current context and this size, making one if needed.

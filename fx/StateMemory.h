@@ -4,7 +4,7 @@
 // with EnableState.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fx/EffectTextPass.h"
 #include "pass/TargetPair.h"
 #include "pass/ProgramSlot.h"
@@ -73,7 +73,7 @@ public:
 
 	pass::Size Size() const { return size_; }
 	const StateClock& Clock() const { return clock_; }
-	const ffglex::FFGLFBO& Newest() const { return pair_.Newest(); }
+	const ffglex::RenderTarget& Newest() const { return pair_.Newest(); }
 
 private:
 	void ReleasePair();

@@ -5,7 +5,7 @@
 // pass and names the pass.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "ffgl/FFGLFramebuffer.h"
 #include "ffgl/FFGLScoped.h"
 #include "ffgl/FFGLScreenQuad.h"
@@ -107,13 +107,13 @@ void DrawPass( const ffglex::Framebuffer& target, ProgramSlot& slot, const ffgle
 }
 
 template< typename SetUniforms >
-void DrawPass( const ffglex::FFGLFBO& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+void DrawPass( const ffglex::RenderTarget& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
                std::initializer_list< PassTexture > inputs, SetUniforms&& setUniforms )
 {
 	DrawPass( target.GetFramebuffer(), slot, quad, inputs, std::forward< SetUniforms >( setUniforms ) );
 }
 
-inline void DrawPass( const ffglex::FFGLFBO& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
+inline void DrawPass( const ffglex::RenderTarget& target, ProgramSlot& slot, const ffglex::FFGLScreenQuad& quad,
                       std::initializer_list< PassTexture > inputs )
 {
 	DrawPass( target.GetFramebuffer(), slot, quad, inputs, []( ffglex::FFGLShader& ) {} );

@@ -5,7 +5,7 @@
 // after that, so a cleared start never shows as a fade-in or a change).
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "pass/FrameContext.h"
 
 #include <GL/glew.h>
@@ -38,7 +38,7 @@ public:
 	// Both targets as the kit's render targets of `size` and `format`, linear and clamped.
 	bool Create( Size size, GLenum format, const char* label )
 	{
-		return Create( [&]( ffglex::FFGLFBO& target ) { return target.Create( size.width, size.height, format, {}, label ); } );
+		return Create( [&]( ffglex::RenderTarget& target ) { return target.Create( size.width, size.height, format, {}, label ); } );
 	}
 	void Release()
 	{
@@ -82,5 +82,5 @@ private:
 	int warmUp_ = kWarmUpFrames;
 };
 
-using FramebufferPair = TargetPair< ffglex::FFGLFBO >;
+using FramebufferPair = TargetPair< ffglex::RenderTarget >;
 } // namespace pass

@@ -1015,8 +1015,8 @@ TEST_F( FieldsTest, FlowSolveBoundsARemainderBeyondItsReach )
 	const float gradientX = 10.0f;
 	pass::ProgramSlot solve( "flow solve", kGlsl_quad_vertex, kGlsl_flow_solve );
 	ASSERT_TRUE( solve.Build() );
-	ffglex::FFGLFBO gradient;
-	ffglex::FFGLFBO flow;
+	ffglex::RenderTarget gradient;
+	ffglex::RenderTarget flow;
 	ASSERT_TRUE( gradient.Create( 16, 16, GL_RGBA32F, {}, "test gradient" ) );
 	ASSERT_TRUE( flow.Create( 16, 16, GL_RGBA32F, {}, "test flow" ) );
 	for( const Case& c : cases )

@@ -3,7 +3,7 @@
 // releases what it held first), and released with another context current deletes nothing
 // there. The census of live GL objects proves each step.
 #include "GlslSources.h"
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "ffgl/FFGLFramebuffer.h"
 #include "ffgl/FFGLScreenQuad.h"
 #include "ffgl/FFGLShader.h"
@@ -61,12 +61,12 @@ struct TextureInteger
 
 struct RenderTarget
 {
-	using Object = ffglex::FFGLFBO;
+	using Object = ffglex::RenderTarget;
 	static bool Create( Object& object ) { return object.Create( 40, 20, GL_RGBA16F ); }
 	static void Release( Object& object ) { object.Release(); }
 	static bool Valid( const Object& object )
 	{
-		return object.IsValid() && glIsFramebuffer( object.GetGLID() ) && glIsTexture( object.GetTextureHandle() );
+		return object.IsValid() && glIsFramebuffer( object.GetFramebuffer().GetGLID() ) && glIsTexture( object.GetTextureHandle() );
 	}
 	static GLObjectCensus Holds()
 	{
@@ -329,12 +329,12 @@ TEST_F( Framebuffers, WhatCannotBeCompleteLeavesNothing )
 
 TEST_F( Framebuffers, AWrappedHostFramebufferIsNeverDeleted )
 {
-	ffglex::FFGLFBO host;
+	ffglex::RenderTarget host;
 	ASSERT_TRUE( host.Create( 32, 16, GL_RGBA8 ) );
 	const GLint viewport[ 4 ] = { 4, 2, 20, 10 };
 	{
 		ffglex::Framebuffer wrapped;
-		wrapped.Wrap( host.GetGLID(), viewport );
+		wrapped.Wrap( host.GetFramebuffer().GetGLID(), viewport );
 		EXPECT_TRUE( wrapped.IsValid() );
 		EXPECT_FALSE( wrapped.IsOwned() );
 		EXPECT_EQ( wrapped.GetViewport()[ 0 ], 4 );
@@ -343,7 +343,7 @@ TEST_F( Framebuffers, AWrappedHostFramebufferIsNeverDeleted )
 		moved.Release();
 		moved.Release();
 	}
-	EXPECT_TRUE( glIsFramebuffer( host.GetGLID() ) );
+	EXPECT_TRUE( glIsFramebuffer( host.GetFramebuffer().GetGLID() ) );
 	host.Release();
 }
 } // namespace

@@ -46,7 +46,7 @@ TEST_F( SharedTargets, InstancesAtOneSizeShareOneRecord )
 	EXPECT_EQ( held->references, 2 );
 
 	// Releasing one keeps the record and its target alive for the other.
-	const GLuint framebuffer = held->target.GetGLID();
+	const GLuint framebuffer = held->target.GetFramebuffer().GetGLID();
 	fx::ReleaseShared( first );
 	EXPECT_TRUE( first.IsEmpty() );
 	EXPECT_EQ( held->references, 1 );

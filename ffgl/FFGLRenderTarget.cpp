@@ -1,14 +1,14 @@
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 
 namespace ffglex
 {
-bool FFGLFBO::Create( int width, int height, GLenum internalFormat, TextureSampling sampling, const char* label )
+bool RenderTarget::Create( int width, int height, GLenum internalFormat, TextureSampling sampling, const char* label )
 {
 	return CreateWithStatus( width, height, internalFormat, sampling, label ) == FramebufferStatus::kComplete;
 }
 
-FramebufferStatus FFGLFBO::CreateWithStatus( int width, int height, GLenum internalFormat, TextureSampling sampling,
-                                             const char* label )
+FramebufferStatus RenderTarget::CreateWithStatus( int width, int height, GLenum internalFormat, TextureSampling sampling,
+                                                  const char* label )
 {
 	if( texture_.IsValid() || framebuffer_.IsValid() )
 		return FramebufferStatus::kAlreadyCreated;
@@ -20,7 +20,7 @@ FramebufferStatus FFGLFBO::CreateWithStatus( int width, int height, GLenum inter
 	return status;
 }
 
-void FFGLFBO::Release()
+void RenderTarget::Release()
 {
 	framebuffer_.Release();
 	texture_.Release();

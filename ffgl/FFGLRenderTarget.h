@@ -1,6 +1,7 @@
 // A render target: one colour texture (linear filtering, clamp to edge unless asked
 // otherwise) and its own framebuffer, no depth. Creation is all or nothing; GL names are
-// released explicitly.
+// released explicitly. The texture is read through GetTextureHandle, the framebuffer
+// drawn into through GetFramebuffer.
 #pragma once
 
 #include "ffgl/FFGLFramebuffer.h"
@@ -10,16 +11,16 @@
 
 namespace ffglex
 {
-class FFGLFBO
+class RenderTarget
 {
 public:
-	FFGLFBO() = default;
-	~FFGLFBO() = default;
-	FFGLFBO( const FFGLFBO& ) = delete;
-	FFGLFBO& operator=( const FFGLFBO& ) = delete;
-	FFGLFBO( FFGLFBO&& other ) noexcept = default;
+	RenderTarget() = default;
+	~RenderTarget() = default;
+	RenderTarget( const RenderTarget& ) = delete;
+	RenderTarget& operator=( const RenderTarget& ) = delete;
+	RenderTarget( RenderTarget&& other ) noexcept = default;
 	// Releases what this object held first (each member does).
-	FFGLFBO& operator=( FFGLFBO&& other ) noexcept = default;
+	RenderTarget& operator=( RenderTarget&& other ) noexcept = default;
 
 	// Fails when the object already holds a target or the framebuffer is not complete (then
 	// nothing is left). `label` names the target in the log.
@@ -33,7 +34,6 @@ public:
 	void Clear() const { framebuffer_.Clear(); }
 
 	bool IsValid() const { return framebuffer_.IsValid(); }
-	GLuint GetGLID() const { return framebuffer_.GetGLID(); }
 	GLuint GetTextureHandle() const { return texture_.GetGLID(); }
 	int GetWidth() const { return texture_.GetWidth(); }
 	int GetHeight() const { return texture_.GetHeight(); }
