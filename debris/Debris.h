@@ -87,6 +87,9 @@ public:
 	void UseSpriteText( const char* fragmentText );
 
 private:
+	// 1 for the shapes that glow (cloud, light, spark), which draw their glows into the third
+	// and fourth layers; 0 for the others, whose third layer holds the shadow alone.
+	static int GlowLayers( int shape );
 	// The simulation, atlas, picture, shadow and composite programs and the sprite program of
 	// `shape`.
 	bool BuildPrograms( int shape );
