@@ -8,7 +8,7 @@
 // blurs, the smoothing and everything after them work from it as from a keyed alpha.
 #pragma once
 
-#include "ffgl/FFGLFBO.h"
+#include "ffgl/FFGLRenderTarget.h"
 #include "fields/FieldSize.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
@@ -44,8 +44,8 @@ private:
 	pass::ProgramSlot changeProgram_;
 	pass::ProgramSlot spreadProgram_;
 	pass::ProgramSlot holdProgram_;
-	ffglex::FFGLFBO change_;
-	ffglex::FFGLFBO spread_;
+	ffglex::RenderTarget change_;
+	ffglex::RenderTarget spread_;
 	// r the held subject, g this frame's, b the luma the next frame compares with.
 	pass::FramebufferPair pair_;
 	FieldSize size_;
