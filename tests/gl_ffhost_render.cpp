@@ -460,29 +460,17 @@ TEST_F( FfhostRenderTest, SweepSheetHasOneCellPerValue )
 
 TEST_F( FfhostRenderTest, SavedPresetLoadsBackTheSameSettings )
 {
-	auto text = []( const std::string& path ) {
-		std::string content;
-		if( std::FILE* file = std::fopen( path.c_str(), "rb" ) )
-		{
-			char buffer[ 4096 ];
-			size_t got = 0;
-			while( ( got = std::fread( buffer, 1, sizeof( buffer ), file ) ) > 0 )
-				content.append( buffer, got );
-			std::fclose( file );
-		}
-		return content;
-	};
 	const Result saved = Render( { "--frames", "1", "--size", "32x18", "--param", "Material=Sand Dust", "--param", "Cell=20", "--save-preset",
 		Path( "look.txt" ), "--out", Path( "first" ) } );
 	ASSERT_EQ( saved.code, 0 ) << saved.output;
-	const std::string look = text( Path( "look.txt" ) );
+	const std::string look = FileText( Path( "look.txt" ) );
 	EXPECT_NE( look.find( "\nMaterial = Sand Dust\n" ), std::string::npos ) << look;
 	EXPECT_NE( look.find( "\nCell = 20\n" ), std::string::npos ) << look;
 
 	const Result loaded = Render( { "--frames", "1", "--size", "32x18", "--preset", Path( "look.txt" ), "--save-preset", Path( "again.txt" ), "--out",
 		Path( "second" ) } );
 	ASSERT_EQ( loaded.code, 0 ) << loaded.output;
-	EXPECT_EQ( text( Path( "again.txt" ) ), look );
+	EXPECT_EQ( FileText( Path( "again.txt" ) ), look );
 }
 
 TEST_F( FfhostRenderTest, VideoRoundTrip )
