@@ -5,14 +5,7 @@
 
 #include <algorithm>
 
-FXBase::FXBase()
-{
-	for( int i = stageCount_ - 1; i >= 0; --i )
-		stages_[ i + fields::AnalysisStages::kRows ] = stages_[ i ];
-	for( int i = 0; i < fields::AnalysisStages::kRows; ++i )
-		stages_[ i ] = StageRow{ analysis_.At( i ).stage, analysis_.At( i ).segment, nullptr };
-	stageCount_ += fields::AnalysisStages::kRows;
-}
+FXBase::FXBase() = default;
 
 FXBase::~FXBase() = default;
 
@@ -41,41 +34,41 @@ void FXBase::SetupFramework( const std::string& fragmentText, bool want3D, int m
 	}
 
 	// An effect that declares "Delay" sets the echo interval with it.
-	echo_.UseDelayParameter( GetParam( "Delay" ) );
+	stages_.Echo().UseDelayParameter( GetParam( "Delay" ) );
 
 	fx::AssemblyFlags flags;
 	flags.inertiaLag = inertiaLag_;
 	flags.make3D = want3D_;
 	flags.motionReveal = motionFeature_;
 	flags.brand = brand_;
-	SetFragmentShader( mainPass_.Setup( fragmentText, flags ) );
+	SetFragmentShader( stages_.Main().Setup( fragmentText, flags ) );
 	// The memory passes' programs are compiled like the main program: the kit's vertex
 	// program, and its header (every parameter is declared by now) in front of the text.
-	if( state_.IsOn() )
+	if( stages_.State().IsOn() )
 	{
 		stateText_ = fx::AssembleStateText( fragmentText );
-		state_.SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + stateText_ );
+		stages_.State().SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + stateText_ );
 	}
-	if( pre_.IsOn() )
+	if( stages_.Pre().IsOn() )
 	{
 		preText_ = fx::AssemblePreText( fragmentText );
-		pre_.SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + preText_ );
+		stages_.Pre().SetProgramTexts( GetVertexShader(), CreateFragmentHeader() + preText_ );
 	}
 }
 
 void FXBase::AddProgramSwitch( const char* name, float low, float high )
 {
-	mainPass_.AddSwitch( name, name ? GetParam( name ) : nullptr, low, high );
+	stages_.Main().AddSwitch( name, name ? GetParam( name ) : nullptr, low, high );
 }
 
 void FXBase::EnableHistory( int frames, float scale, float interval )
 {
-	echo_.Enable( frames, scale, interval );
+	stages_.Echo().Enable( frames, scale, interval );
 }
 
 void FXBase::EnableState( int passes, float scale )
 {
-	state_.Enable( passes, scale );
+	stages_.State().Enable( passes, scale );
 }
 
 void FXBase::EnablePre( float scale, long long pixelBudget, int fixedWidth, int fixedHeight )
@@ -85,7 +78,7 @@ void FXBase::EnablePre( float scale, long long pixelBudget, int fixedWidth, int 
 	settings.budget = pixelBudget;
 	settings.fixedWidth = fixedWidth;
 	settings.fixedHeight = fixedHeight;
-	pre_.Enable( settings );
+	stages_.Pre().Enable( settings );
 }
 
 void FXBase::Services::Send( ffglex::FFGLShader& program ) const
@@ -96,8 +89,8 @@ void FXBase::Services::Send( ffglex::FFGLShader& program ) const
 
 void FXBase::Services::AddStageInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const
 {
-	for( int i = 0; i < owner_.stageCount_; ++i )
-		owner_.stages_[ i ].stage->AddMainInputs( frame, inputs );
+	for( int i = 0; i < owner_.stages_.Count(); ++i )
+		owner_.stages_.At( i ).stage->AddMainInputs( frame, inputs );
 }
 
 void FXBase::Services::BeforeDraw( GLuint program )
@@ -116,17 +109,7 @@ void FXBase::Services::AfterDraw()
 
 void FXBase::AddMainStage( pass::Subsystem& stage )
 {
-	if( stageCount_ >= kMaxStages )
-		return;
-	int at = 0;
-	while( at < stageCount_ && stages_[ at ].stage != &mainPass_ )
-		++at;
-	for( int i = stageCount_; i > at; --i )
-		stages_[ i ] = stages_[ i - 1 ];
-	++stageCount_;
-	// The main segment opens with the effect's first stage of its own.
-	stages_[ at ] = StageRow{ &stage, stages_[ at + 1 ].segment, nullptr };
-	stages_[ at + 1 ].segment = nullptr;
+	stages_.AddBeforeMain( stage );
 }
 
 FFResult FXBase::Init()
@@ -135,8 +118,8 @@ FFResult FXBase::Init()
 	// failure fails the instantiation.
 	pass::ProgramList programs;
 	const pass::StageFeatures features{ motionFeature_, inertiaLag_ };
-	for( int i = 0; i < stageCount_; ++i )
-		stages_[ i ].stage->ListPrograms( features, programs );
+	for( int i = 0; i < stages_.Count(); ++i )
+		stages_.At( i ).stage->ListPrograms( features, programs );
 	for( int i = 0; i < programs.Count(); ++i )
 	{
 		if( programs.Need( i ) == pass::ProgramNeed::kAtInit && !programs.Slot( i ).Build() )
@@ -144,14 +127,14 @@ FFResult FXBase::Init()
 	}
 	// Where the driver compiles in the background, the main program's variants are built
 	// there while the general program draws.
-	mainPass_.UseParallelBuilds( forceParallelBuilds_ || ffglex::ProgramRegistry::DriverBuildsInParallel(), parallelQuery_ );
+	stages_.Main().UseParallelBuilds( forceParallelBuilds_ || ffglex::ProgramRegistry::DriverBuildsInParallel(), parallelQuery_ );
 	return FF_SUCCESS;
 }
 
 void FXBase::Clean()
 {
-	for( int i = 0; i < stageCount_; ++i )
-		stages_[ i ].stage->Clean();
+	for( int i = 0; i < stages_.Count(); ++i )
+		stages_.At( i ).stage->Clean();
 	past_ = fx::FramePast();
 	perfLog_.Release();
 	segmentQueries_.Release();
@@ -175,7 +158,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
 	pass::FrameContext frame = fx::BeginFrame( start );
 	frame.barPhase = barPhase_;
-	frame.beatClockBeforeMain = mainPass_.BeatClockBeforeMain( barPhase_ );
+	frame.beatClockBeforeMain = stages_.Main().BeatClockBeforeMain( barPhase_ );
 	frame.quad = &quad_;
 	frame.effectUniforms = &services_;
 	return frame;
@@ -189,9 +172,9 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	// Every stage's targets before any stage draws: some decisions reach forward (whether
 	// the debris runs chooses the main pass's target, whose resolution the effect's own
 	// stages draw for).
-	for( int i = 0; i < stageCount_; ++i )
+	for( int i = 0; i < stages_.Count(); ++i )
 	{
-		if( !stages_[ i ].stage->EnsureTargets( frame ) )
+		if( !stages_.At( i ).stage->EnsureTargets( frame ) )
 			return FF_FAIL;
 	}
 	past_ = fx::PastOf( frame );
@@ -199,14 +182,14 @@ FFResult FXBase::Render( ProcessOpenGLStruct* hostFrame )
 	// The memory passes run only for an effect that enabled them; their segments open
 	// anyway so that the timing report keeps its columns.
 	int segment = -1;
-	for( int i = 0; i < stageCount_; ++i )
+	for( int i = 0; i < stages_.Count(); ++i )
 	{
-		const StageRow& row = stages_[ i ];
+		const fx::FrameStages::Row& row = stages_.At( i );
 		if( row.segment )
 			fx::OpenSegment( segmentQueries_, ++segment, row.segment );
 		row.stage->Run( frame );
-		if( row.after )
-			( this->*row.after )();
+		if( row.endsAnalysis )
+			AfterAnalysis();
 	}
 	fx::FinishPassTiming();
 	perfLog_.FinishPerfSample( frame.hostViewport[ 2 ], frame.hostViewport[ 3 ], frame.renderScale );

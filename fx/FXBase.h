@@ -4,14 +4,11 @@
 // frame and owns every GPU resource.
 #pragma once
 
-#include "debris/Debris.h"
 #include "ffgl/FFGLQuickEffect.h"
-#include "fields/AnalysisStages.h"
-#include "fields/InertiaReach.h"
-#include "fx/EchoHistory.h"
 #include "fx/BeginFrame.h"
+#include "fx/EchoHistory.h"
+#include "fx/FrameStages.h"
 #include "fx/FrameworkParams.h"
-#include "fx/MainOutput.h"
 #include "fx/MainPass.h"
 #include "fx/MemorySizes.h"
 #include "fx/PassTiming.h"
@@ -52,14 +49,14 @@ public:
 
 	// Draw with the general main program only (a reference build for tests); call before
 	// the frames.
-	void UseMainVariants( bool use ) { mainPass_.UseVariants( use ); }
+	void UseMainVariants( bool use ) { stages_.Main().UseVariants( use ); }
 	// Whether the inertial lag's disc leaves out its taps where the displacement around a
 	// pixel is too small to move it (on by default; off for a test that compares it with
 	// the whole disc).
-	void UseInertiaReach( bool use ) { inertiaReach_.Use( use ); }
+	void UseInertiaReach( bool use ) { stages_.Reach().Use( use ); }
 	// Frames the settings must hold before their variant is built (1: at once, for tests).
-	void SetMainVariantSettleFrames( int frames ) { mainPass_.SetVariantSettleFrames( frames ); }
-	int MainVariantCount() const { return mainPass_.VariantCount(); }
+	void SetMainVariantSettleFrames( int frames ) { stages_.Main().SetVariantSettleFrames( frames ); }
+	int MainVariantCount() const { return stages_.Main().VariantCount(); }
 	// Build the variants in the background as on a driver that offers parallel compilation,
 	// whatever this one offers, asking `query` whether a build is complete (null: the
 	// driver). For tests; call before the GL instantiation.
@@ -69,12 +66,12 @@ public:
 		parallelQuery_ = query;
 	}
 	// The program that drew the last main pass (its GL name), for tests.
-	GLuint LastMainProgram() const { return mainPass_.LastProgram(); }
+	GLuint LastMainProgram() const { return stages_.Main().LastProgram(); }
 
 	// The memory passes, for tests and diagnostics.
-	const fx::EchoHistory& Echo() const { return echo_; }
-	const fx::StateMemory& State() const { return state_; }
-	const fx::PrePass& Pre() const { return pre_; }
+	const fx::EchoHistory& Echo() const { return stages_.Echo(); }
+	const fx::StateMemory& State() const { return stages_.State(); }
+	const fx::PrePass& Pre() const { return stages_.Pre(); }
 
 protected:
 	// fragmentText: the effect's GLSL with an ordinary main. want3D asks for "Studio_3D" and
@@ -117,9 +114,9 @@ protected:
 
 	// The field blur's fragment text, for a reference build that runs a reference blur;
 	// call before the GL instantiation. `text` must outlive the object's GL life.
-	void UseFieldBlurText( const char* text ) { analysis_.Mask().UseBlurText( text ); }
+	void UseFieldBlurText( const char* text ) { stages_.Analysis().Mask().UseBlurText( text ); }
 	// The same for the physics pass's fragment text.
-	void UsePhysicsText( const char* text ) { analysis_.Physics().UsePhysicsText( text ); }
+	void UsePhysicsText( const char* text ) { stages_.Analysis().Physics().UsePhysicsText( text ); }
 
 private:
 	// Everything the frame derives once, read from the host's call and the parameters.
@@ -161,47 +158,8 @@ private:
 	};
 	Services services_{ *this };
 
-	// The stages, each owning its programs, targets and counters.
-	fields::AnalysisStages analysis_;
-	fields::InertiaReach inertiaReach_;
-	fx::EchoHistory echo_;
-	fx::PrePass pre_;
-	fx::StateMemory state_;
-	fx::MainPass mainPass_{ services_ };
-	debris::Debris debris_;
-	fx::MainOutput output_;
-
-	// One row of the frame: its stage, the timing segment that opens before it runs (null:
-	// the open one goes on), and the hook the frame reaches after it.
-	struct StageRow
-	{
-		pass::Subsystem* stage;
-		const char* segment;
-		void ( FXBase::*after )();
-	};
-	static const int kMaxStages = 16;
-	// The stages in the frame's order: Init, the frame and Clean run down this table, and
-	// the timing report keeps its order. The analysis stages' rows come first (the
-	// constructor copies them in); an effect's own stages go in right before the main pass
-	// (AddMainStage).
-	StageRow stages_[ kMaxStages ] = {
-		{ &inertiaReach_, nullptr, &FXBase::AfterAnalysis },
-		{ &echo_, "hist", nullptr },
-		{ &pre_, "pre", nullptr },
-		{ &state_, "state", nullptr },
-		{ &mainPass_, "main", nullptr },
-		{ &debris_, "debris", nullptr },
-		{ &output_, "blit", nullptr },
-	};
-	int stageCount_ = RowCount( stages_ );
-
-	static int RowCount( const StageRow* rows )
-	{
-		int count = 0;
-		while( count < kMaxStages && rows[ count ].stage )
-			++count;
-		return count;
-	}
+	// The stages in the frame's order, each owning its programs, targets and counters.
+	fx::FrameStages stages_{ services_ };
 
 	// The performance log's share of this instance, and its queries for the pass times
 	// (whose sums are process-wide).
