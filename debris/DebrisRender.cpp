@@ -1,10 +1,8 @@
-// The debris render: each living piece drawn as one quad over its reach into half-float
-// layers the size of the output, each low piece's floor shadow on a quad of its own, and one
-// composite that lays the layers and the picture into the host's framebuffer. The
-// simulation that moves the pieces is in Debris.cpp.
-#include "debris/Debris.h"
+#include "debris/DebrisRender.h"
 
+#include "GlslSources.h"
 #include "debris/DebrisMaterials.h"
+#include "debris/DebrisText.h"
 #include "ffgl/FFGLHostState.h"
 #include "pass/PassDraw.h"
 
@@ -32,7 +30,7 @@ enum class Quads
 };
 
 // Instances of a quads draw: three for each piece, in the pieces' order.
-const int kQuadInstances = 3 * Debris::kPieces;
+const int kQuadInstances = 3 * DebrisSimulation::kPieces;
 
 // The layers' blending for the sprite and shadow draws, turned off again after them: every
 // other pass draws without it. (The host's own blending is given back by the kit around the
@@ -41,7 +39,7 @@ const int kQuadInstances = 3 * Debris::kPieces;
 // largest shadow.
 void SetLayerBlending( Quads quads )
 {
-	for( GLuint i = 0; i < Debris::kLayers; ++i )
+	for( GLuint i = 0; i < DebrisRender::kLayers; ++i )
 		glEnablei( GL_BLEND, i );
 	if( quads == Quads::kShadows )
 	{
@@ -64,11 +62,11 @@ void SetLayerBlending( Quads quads )
 
 void EndLayerBlending()
 {
-	for( GLuint i = 0; i < Debris::kLayers; ++i )
+	for( GLuint i = 0; i < DebrisRender::kLayers; ++i )
 		glDisablei( GL_BLEND, i );
 }
 
-static_assert( Debris::kLayers <= ffglex::ScopedHostGLState::kDrawBuffers, "every layer's blending is one the kit gives back" );
+static_assert( DebrisRender::kLayers <= ffglex::ScopedHostGLState::kDrawBuffers, "every layer's blending is one the kit gives back" );
 
 // The quads of `quads` drawn into `target` at `viewport`, with the layers' blending when
 // asked; the composite also draws the floor's band.
@@ -98,12 +96,85 @@ void DrawQuads( const ffglex::Framebuffer& target, const GLint viewport[ 4 ], pa
 }
 } // namespace
 
-bool Debris::LayersFit( int width, int height, bool glows ) const
+DebrisRender::DebrisRender() :
+	spriteVertexText_( DebrisText( kGlsl_debris_sprite_vertex ) ),
+	spriteTexts_{ DebrisText( "DEBRIS_SHAPE", 0, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 1, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 2, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 3, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 4, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 5, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 6, kGlsl_debris_sprites ), DebrisText( "DEBRIS_SHAPE", 7, kGlsl_debris_sprites ),
+		          DebrisText( "DEBRIS_SHAPE", 8, kGlsl_debris_sprites ) },
+	shadowText_( DebrisText( kGlsl_debris_shadow ) ),
+	pictureText_( DebrisText( "DEBRIS_LAYERS", 0, kGlsl_debris_composite ) ),
+	compositeTexts_{ DebrisText( "DEBRIS_LAYERS", 3, kGlsl_debris_composite ), DebrisText( "DEBRIS_LAYERS", 4, kGlsl_debris_composite ) },
+	spritePrograms_{ { "debris sprites (shard)", spriteVertexText_.c_str(), spriteTexts_[ 0 ].c_str() },
+		             { "debris sprites (polygon)", spriteVertexText_.c_str(), spriteTexts_[ 1 ].c_str() },
+		             { "debris sprites (leaf)", spriteVertexText_.c_str(), spriteTexts_[ 2 ].c_str() },
+		             { "debris sprites (drop)", spriteVertexText_.c_str(), spriteTexts_[ 3 ].c_str() },
+		             { "debris sprites (cloud)", spriteVertexText_.c_str(), spriteTexts_[ 4 ].c_str() },
+		             { "debris sprites (light)", spriteVertexText_.c_str(), spriteTexts_[ 5 ].c_str() },
+		             { "debris sprites (spark)", spriteVertexText_.c_str(), spriteTexts_[ 6 ].c_str() },
+		             { "debris sprites (grain)", spriteVertexText_.c_str(), spriteTexts_[ 7 ].c_str() },
+		             { "debris sprites (pixel block)", spriteVertexText_.c_str(), spriteTexts_[ 8 ].c_str() } },
+	shadowProgram_( "debris shadows", spriteVertexText_.c_str(), shadowText_.c_str() ),
+	pictureProgram_( "debris picture", kGlsl_quad_vertex, pictureText_.c_str() ),
+	compositePrograms_{ { "debris composite", spriteVertexText_.c_str(), compositeTexts_[ 0 ].c_str() },
+		                { "debris composite (glows)", spriteVertexText_.c_str(), compositeTexts_[ 1 ].c_str() } }
+{
+}
+
+int DebrisRender::GlowLayers( int shape )
+{
+	return shape == 4 || shape == 5 || shape == 6 ? 1 : 0;
+}
+
+void DebrisRender::ListPrograms( pass::ProgramList& programs )
+{
+	programs.Add( pictureProgram_, pass::ProgramNeed::kOnFirstNeed );
+	programs.Add( shadowProgram_, pass::ProgramNeed::kOnFirstNeed );
+	for( pass::ProgramSlot& slot : compositePrograms_ )
+		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
+	for( pass::ProgramSlot& slot : spritePrograms_ )
+		programs.Add( slot, pass::ProgramNeed::kOnFirstNeed );
+}
+
+void DebrisRender::Programs( int shape, pass::ProgramSlot* slots[ kPrograms ] )
+{
+	slots[ 0 ] = &pictureProgram_;
+	slots[ 1 ] = &shadowProgram_;
+	slots[ 2 ] = &compositePrograms_[ GlowLayers( shape ) ];
+	slots[ 3 ] = &spritePrograms_[ shape ];
+}
+
+void DebrisRender::ReleaseShapePrograms()
+{
+	for( pass::ProgramSlot& slot : spritePrograms_ )
+		slot.Program().Release();
+	for( pass::ProgramSlot& slot : compositePrograms_ )
+		slot.Program().Release();
+}
+
+bool DebrisRender::ProgramsFailed() const
+{
+	bool failed = pictureProgram_.Failed() || shadowProgram_.Failed();
+	for( const pass::ProgramSlot& slot : spritePrograms_ )
+		failed = failed || slot.Failed();
+	for( const pass::ProgramSlot& slot : compositePrograms_ )
+		failed = failed || slot.Failed();
+	return failed;
+}
+
+void DebrisRender::UseSpriteText( const char* fragmentText )
+{
+	for( pass::ProgramSlot& slot : spritePrograms_ )
+		slot.SetTexts( spriteVertexText_.c_str(), fragmentText );
+}
+
+bool DebrisRender::LayersFit( int width, int height, bool glows ) const
 {
 	return clearTarget_.IsValid() && glowLayers_ == glows && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height;
 }
 
-bool Debris::EnsureLayers( int width, int height, bool glows )
+bool DebrisRender::EnsureLayers( int width, int height, bool glows )
 {
 	if( LayersFit( width, height, glows ) )
 		return true;
@@ -127,7 +198,7 @@ bool Debris::EnsureLayers( int width, int height, bool glows )
 	return created;
 }
 
-void Debris::ReleaseLayers()
+void DebrisRender::ReleaseLayers()
 {
 	for( ffglex::Framebuffer& target : layerTargets_ )
 		target.Release();
@@ -137,24 +208,23 @@ void Debris::ReleaseLayers()
 		layer.Release();
 }
 
-void Debris::Render( const pass::FrameContext& frame )
+void DebrisRender::Draw( const pass::FrameContext& frame, const DebrisSimulation& pieces, int row, float aspect )
 {
 	// The sprite program of this frame's shape was built by this frame's EnsureTargets.
-	const Material& material = kMaterials[ row_ ];
+	const Material& material = kMaterials[ row ];
 	pass::ProgramSlot& spriteProgram = spritePrograms_[ material.mShape ];
 	const int layerSet = GlowLayers( material.mShape );
 	pass::ProgramSlot& compositeProgram = compositePrograms_[ layerSet ];
 	const ffglex::Framebuffer& layerTarget = layerTargets_[ layerSet ];
 	const GLint* viewport = frame.hostViewport;
-	if( !frame.quad || !frame.debrisPicture || !TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
-	    !shadowProgram_.IsReady() || !compositeProgram.IsReady() || width_ <= 0 || height_ <= 0 || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
+	if( !frame.quad || !frame.debrisPicture || !pieces.TexturesComplete() || !spriteProgram.IsReady() || !pictureProgram_.IsReady() ||
+	    !shadowProgram_.IsReady() || !compositeProgram.IsReady() || viewport[ 2 ] <= 0 || viewport[ 3 ] <= 0 )
 		return;
 	// Without its layers (made by this frame's EnsureTargets) the frame still gets its
 	// picture, only without pieces.
 	const bool layers = LayersFit( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
-	const float aspect = static_cast< float >( width_ ) / static_cast< float >( height_ );
-	const ffglex::Texture2D* state = copies_.Newest().state;
-	const GLuint atlas = copies_.Newest().atlas.GetGLID();
+	const ffglex::Texture2D* state = pieces.State();
+	const GLuint atlas = pieces.AtlasTexture();
 	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
 	const float viewSize[ 2 ] = { static_cast< float >( viewport[ 2 ] ), static_cast< float >( viewport[ 3 ] ) };
 	// Where the quads of the pieces and of their shadows go, in the sprite, shadow and
@@ -163,9 +233,9 @@ void Debris::Render( const pass::FrameContext& frame )
 	{
 		program.Set( "quadShape", material.mShape );
 		program.Set( "viewSize", viewSize[ 0 ], viewSize[ 1 ] );
-		program.Set( "lastDt", timeStep_ );
+		program.Set( "lastDt", pieces.TimeStep() );
 		program.Set( "aspect", aspect );
-		program.Set( "ptime", clock_ );
+		program.Set( "ptime", pieces.Clock() );
 		program.Set( "mLife", material.mLife );
 		program.Set( "mStretch", material.mStretch );
 		program.Set( "mExpand", material.mExpand );
@@ -231,5 +301,17 @@ void Debris::Render( const pass::FrameContext& frame )
 		           setQuadUniforms( program );
 		           setComposite( program );
 	           } );
+}
+
+void DebrisRender::Release()
+{
+	ReleaseLayers();
+	host_.Release();
+	for( pass::ProgramSlot& slot : spritePrograms_ )
+		slot.Release();
+	pictureProgram_.Release();
+	shadowProgram_.Release();
+	for( pass::ProgramSlot& slot : compositePrograms_ )
+		slot.Release();
 }
 } // namespace debris
