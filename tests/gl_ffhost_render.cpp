@@ -52,10 +52,10 @@ Result Render( const std::vector< std::string >& arguments )
 	// The plugin first, so that a case can end on an option that lacks its value.
 	std::vector< std::string > command = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH };
 	command.insert( command.end(), arguments.begin(), arguments.end() );
-	host::ChildProcess process;
+	tools::ChildProcess process;
 	Result result;
 	std::string error;
-	if( !process.Start( command, host::ChildProcess::Pipe::kFromChildAll, &error ) )
+	if( !process.Start( command, tools::ChildProcess::Pipe::kFromChildAll, &error ) )
 	{
 		result.output = error;
 		return result;
@@ -114,11 +114,11 @@ protected:
 		const std::vector< uint8_t > pixels = KeyedPicture( width, height, shade );
 		ASSERT_TRUE( host::WritePng( Path( name ), width, height, pixels.data(), host::PngAlpha::Straight ) );
 	}
-	host::Picture Read( const std::string& path ) const
+	tools::Picture Read( const std::string& path ) const
 	{
-		host::Picture picture;
+		tools::Picture picture;
 		std::string error;
-		EXPECT_TRUE( host::LoadPicture( path, &picture, &error ) ) << error;
+		EXPECT_TRUE( tools::LoadPicture( path, &picture, &error ) ) << error;
 		return picture;
 	}
 
@@ -233,8 +233,8 @@ TEST_F( FfhostRenderTest, StillImageAndSequenceRenderTheirFramesWithTheEffectAnd
 	ASSERT_EQ( still.code, 0 ) << still.output;
 	EXPECT_EQ( Contents( Path( "still" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png" } ) );
 
-	const host::Picture input = Read( Path( "still.png" ) );
-	const host::Picture output = Read( Path( "still/frame_001.png" ) );
+	const tools::Picture input = Read( Path( "still.png" ) );
+	const tools::Picture output = Read( Path( "still/frame_001.png" ) );
 	ASSERT_EQ( output.width, kWidth );
 	ASSERT_EQ( output.height, kHeight );
 	// Well inside the subject the red blocks replace the input's colours; well inside the
@@ -280,7 +280,7 @@ TEST_F( FfhostRenderTest, StillImageAndSequenceRenderTheirFramesWithTheEffectAnd
 	EXPECT_EQ( Contents( Path( "sequence" ) ), ( std::set< std::string >{ "frame_000.png", "frame_001.png", "frame_002.png" } ) );
 	for( const char* frame : { "frame_000.png", "frame_002.png" } )
 	{
-		const host::Picture picture = Read( Path( std::string( "sequence/" ) + frame ) );
+		const tools::Picture picture = Read( Path( std::string( "sequence/" ) + frame ) );
 		EXPECT_EQ( picture.width, 48 ) << frame;
 		EXPECT_EQ( picture.height, 27 ) << frame;
 	}
@@ -320,7 +320,7 @@ TEST_F( FfhostRenderTest, FailuresLeaveNothingBehind )
 	std::fputs( "# a look\nCell 20\n", wrong );
 	std::fclose( wrong );
 	const std::set< std::string > fixtures = Contents( scratch_ );
-	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
+	const bool ffmpeg = !tools::FindProgram( "ffmpeg" ).empty();
 
 	const std::vector< CommandCase > cases = {
 		{ { "--input", Path( "still.png" ), "--param", "Nope=1", "--out", Path( "new/frames" ) }, 2, "no parameter named \"Nope\"" },
@@ -437,8 +437,8 @@ TEST_F( FfhostRenderTest, SweepSheetHasOneCellPerValue )
 	ASSERT_EQ( result.code, 0 ) << result.output;
 	EXPECT_NE( result.output.find( "3 x 1 cells of 96x54" ), std::string::npos ) << result.output;
 
-	const host::SheetLayout layout = host::SheetLayout::For( 3, 1, kWidth, kHeight, 320 );
-	const host::Picture sheet = Read( Path( "sheets/sweep.png" ) );
+	const tools::SheetLayout layout = tools::SheetLayout::For( 3, 1, kWidth, kHeight, 320 );
+	const tools::Picture sheet = Read( Path( "sheets/sweep.png" ) );
 	ASSERT_EQ( sheet.width, layout.width );
 	ASSERT_EQ( sheet.height, layout.height );
 	ASSERT_EQ( Contents( Path( "sheets" ) ), ( std::set< std::string >{ "sweep.png" } ) );
@@ -475,7 +475,7 @@ TEST_F( FfhostRenderTest, SavedPresetLoadsBackTheSameSettings )
 
 TEST_F( FfhostRenderTest, VideoRoundTrip )
 {
-	if( host::FindProgram( "ffmpeg" ).empty() || host::FindProgram( "ffprobe" ).empty() )
+	if( tools::FindProgram( "ffmpeg" ).empty() || tools::FindProgram( "ffprobe" ).empty() )
 		GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no video round trip";
 
 	// Five frames of a keyed clip: the sequence fixtures through ffmpeg.
@@ -485,11 +485,11 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 		std::snprintf( name, sizeof( name ), "shot_%d.png", number );
 		WritePicture( name, 64, 36, number * 30 );
 	}
-	host::ChildProcess encode;
+	tools::ChildProcess encode;
 	std::string error;
 	ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-framerate", "25", "-i", "file:" + Path( "shot_%d.png" ), "-c:v", "libx264",
 								   "-pix_fmt", "yuv420p", "file:" + Path( "clip:1.mp4" ) },
-		host::ChildProcess::Pipe::kNone, &error ) )
+		tools::ChildProcess::Pipe::kNone, &error ) )
 		<< error;
 	ASSERT_EQ( encode.Wait(), 0 );
 
@@ -503,9 +503,9 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 	EXPECT_NE( result.output.find( "5 frames 64x36 at 25 frames a second" ), std::string::npos ) << result.output;
 
 	// Read back: every frame decoded, counted by its bytes.
-	host::ChildProcess decode;
+	tools::ChildProcess decode;
 	ASSERT_TRUE( decode.Start( { "ffmpeg", "-v", "error", "-nostdin", "-i", "file:" + Path( "clip_fx.mp4" ), "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1" },
-		host::ChildProcess::Pipe::kFromChild, &error ) )
+		tools::ChildProcess::Pipe::kFromChild, &error ) )
 		<< error;
 	const std::string frames = decode.ReadAll();
 	EXPECT_EQ( decode.Wait(), 0 );
@@ -517,7 +517,7 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 	// user's business after a render that succeeded.
 	ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=25", "-frames:v", "100", "-pix_fmt",
 								   "yuv420p", "file:" + Path( "long.mp4" ) },
-		host::ChildProcess::Pipe::kNone, &error ) )
+		tools::ChildProcess::Pipe::kNone, &error ) )
 		<< error;
 	ASSERT_EQ( encode.Wait(), 0 );
 	const Result shorter = Render( { "--input", Path( "long.mp4" ), "--frames", "2", "--out", Path( "short.mp4" ) } );
@@ -528,7 +528,7 @@ TEST_F( FfhostRenderTest, VideoRoundTrip )
 // opaque, the empty half transparent, in both containers that carry alpha.
 TEST_F( FfhostRenderTest, AlphaClipsKeepTheSubjectAndTheEmptyArea )
 {
-	if( host::FindProgram( "ffmpeg" ).empty() )
+	if( tools::FindProgram( "ffmpeg" ).empty() )
 		GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no alpha clips";
 	const int kWidth = 64;
 	const int kHeight = 36;
@@ -543,9 +543,9 @@ TEST_F( FfhostRenderTest, AlphaClipsKeepTheSubjectAndTheEmptyArea )
 		if( std::string( name ).find( ".webm" ) != std::string::npos )
 			decode.insert( decode.end(), { "-c:v", "libvpx-vp9" } );
 		decode.insert( decode.end(), { "-i", "file:" + Path( name ), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1" } );
-		host::ChildProcess decoder;
+		tools::ChildProcess decoder;
 		std::string error;
-		ASSERT_TRUE( decoder.Start( decode, host::ChildProcess::Pipe::kFromChild, &error ) ) << error;
+		ASSERT_TRUE( decoder.Start( decode, tools::ChildProcess::Pipe::kFromChild, &error ) ) << error;
 		const std::string frame = decoder.ReadAll();
 		ASSERT_EQ( decoder.Wait(), 0 ) << name;
 		ASSERT_EQ( frame.size(), size_t( kWidth ) * kHeight * 4 ) << name;
@@ -581,7 +581,7 @@ TEST_F( FfhostRenderTest, AlphaClipsKeepTheSubjectAndTheEmptyArea )
 // a final name or a hidden one, and no encoder behind.
 TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 {
-	const bool ffmpeg = !host::FindProgram( "ffmpeg" ).empty();
+	const bool ffmpeg = !tools::FindProgram( "ffmpeg" ).empty();
 	const std::string log = scratch_.string() + ".log";
 	// The demo into frames and, with ffmpeg, into a video (an encoder to end), and a short
 	// clip (repeating, so a decoder runs all along) into frames.
@@ -589,10 +589,10 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 	std::vector< std::vector< std::string > > runs = { { "--out", Path( "renders/frames/" ) } };
 	if( ffmpeg )
 	{
-		host::ChildProcess encode;
+		tools::ChildProcess encode;
 		std::string error;
 		ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=16x16:rate=25", "-frames:v", "5", "file:" + clip },
-			host::ChildProcess::Pipe::kNone, &error ) )
+			tools::ChildProcess::Pipe::kNone, &error ) )
 			<< error;
 		ASSERT_EQ( encode.Wait(), 0 );
 		runs.push_back( { "--out", Path( "renders/clip.mp4" ) } );
@@ -648,9 +648,9 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 // A program's standard output (ffmpeg, ffprobe); its exit code in *code.
 std::string RunProgram( const std::vector< std::string >& command, int* code = nullptr )
 {
-	host::ChildProcess process;
+	tools::ChildProcess process;
 	std::string error;
-	if( !process.Start( command, host::ChildProcess::Pipe::kFromChild, &error ) )
+	if( !process.Start( command, tools::ChildProcess::Pipe::kFromChild, &error ) )
 		return error;
 	const std::string output = process.ReadAll();
 	const int status = process.Wait();
@@ -668,7 +668,7 @@ std::string StreamEntry( const std::string& path, const char* type, const char* 
 }
 
 // The mean brightness (red) of rows [top, bottom) of a picture, rows counted from its top.
-double MeanOfRows( const host::Picture& picture, int top, int bottom )
+double MeanOfRows( const tools::Picture& picture, int top, int bottom )
 {
 	double sum = 0.0;
 	for( int y = top; y < bottom; ++y )
@@ -682,7 +682,7 @@ double MeanOfRows( const host::Picture& picture, int top, int bottom )
 
 // A picture is upright when its white half is on top: the fixtures below store it on the
 // left and say how to turn it.
-void ExpectWhiteOnTop( const host::Picture& picture, int width, int height, const std::string& what )
+void ExpectWhiteOnTop( const tools::Picture& picture, int width, int height, const std::string& what )
 {
 	ASSERT_EQ( picture.width, width ) << what;
 	ASSERT_EQ( picture.height, height ) << what;
@@ -756,7 +756,7 @@ class FfhostVideoTest : public FfhostRenderTest
 protected:
 	void SetUp() override
 	{
-		if( host::FindProgram( "ffmpeg" ).empty() || host::FindProgram( "ffprobe" ).empty() )
+		if( tools::FindProgram( "ffmpeg" ).empty() || tools::FindProgram( "ffprobe" ).empty() )
 			GTEST_SKIP() << "ffmpeg is not installed (Debian package ffmpeg; scripts/setup.sh installs it): no video footage";
 		FfhostRenderTest::SetUp();
 	}
@@ -859,7 +859,7 @@ TEST_F( FfhostVideoTest, EveryFrameOnceInTheFilesOwnTime )
 		{
 			char name[ 32 ];
 			std::snprintf( name, sizeof( name ), "/frame_%03d.png", frame );
-			const host::Picture picture = Read( out + name );
+			const tools::Picture picture = Read( out + name );
 			// Studio-range grey 16 + 20 n comes back near (20 n) * 255 / 219.
 			EXPECT_NEAR( MeanOfRows( picture, 0, picture.height ), ( c.firstStep + frame ) * 20 * 255.0 / 219.0, 6.0 ) << out << name;
 		}

@@ -26,13 +26,13 @@ TEST( MessageText, ChildMessagesBecomeOneReadableSentence )
 		{ std::string( kEscaped, sizeof( kEscaped ) - 1 ), "no such file: f\xc3\xbcr.mov!" },
 	};
 	for( const Case& c : cases )
-		EXPECT_EQ( host::OneSentence( c.raw, "no reason" ), c.sentence ) << c.raw;
+		EXPECT_EQ( tools::OneSentence( c.raw, "no reason" ), c.sentence ) << c.raw;
 
 	// A flood is cut short, never inside a UTF-8 character.
 	std::string flood;
 	for( int i = 0; i < 300; ++i )
 		flood += "\xc3\xa9";
-	const std::string cut = host::OneSentence( flood, "" );
+	const std::string cut = tools::OneSentence( flood, "" );
 	EXPECT_LT( cut.size(), 420u );
 	EXPECT_EQ( cut.substr( cut.size() - 5 ), "\xc3\xa9..." );
 }
@@ -40,11 +40,11 @@ TEST( MessageText, ChildMessagesBecomeOneReadableSentence )
 TEST( MessageText, NearestNameTakesSlipsNotOtherWords )
 {
 	const std::vector< std::string > options = { "--frames", "--fps", "--size", "--save-preset", "--sheet" };
-	EXPECT_EQ( host::NearestName( "--frame", options ), "--frames" );
-	EXPECT_EQ( host::NearestName( "--shet", options ), "--sheet" );
-	EXPECT_EQ( host::NearestName( "--colour", options ), "" );
+	EXPECT_EQ( tools::NearestName( "--frame", options ), "--frames" );
+	EXPECT_EQ( tools::NearestName( "--shet", options ), "--sheet" );
+	EXPECT_EQ( tools::NearestName( "--colour", options ), "" );
 	const std::vector< std::string > parameters = { "Cell", "Motion Decay", "Mask Source" };
-	EXPECT_EQ( host::NearestName( "motion_decy", parameters ), "Motion Decay" );
-	EXPECT_EQ( host::NearestName( "Mask-Source", parameters ), "Mask Source" );
+	EXPECT_EQ( tools::NearestName( "motion_decy", parameters ), "Motion Decay" );
+	EXPECT_EQ( tools::NearestName( "Mask-Source", parameters ), "Mask Source" );
 }
 } // namespace

@@ -40,17 +40,17 @@ TEST( SequencePattern, ReadsOneNumberFieldAndRefusesTheRest )
 	};
 	for( const PatternCase& c : cases )
 	{
-		host::SequencePattern pattern;
+		tools::SequencePattern pattern;
 		std::string error;
-		const bool parsed = host::SequencePattern::Parse( c.path, &pattern, &error );
+		const bool parsed = tools::SequencePattern::Parse( c.path, &pattern, &error );
 		EXPECT_EQ( parsed, c.valid ) << c.path;
 		if( parsed )
 			EXPECT_EQ( pattern.Name( c.number ), c.name ) << c.path;
 		else
 			EXPECT_EQ( error.compare( 0, std::string( c.name ).size(), c.name ), 0 ) << c.path << ": " << error;
 	}
-	EXPECT_TRUE( host::SequencePattern::IsPattern( "a_%03d.png" ) );
-	EXPECT_FALSE( host::SequencePattern::IsPattern( "100%%.png" ) );
+	EXPECT_TRUE( tools::SequencePattern::IsPattern( "a_%03d.png" ) );
+	EXPECT_FALSE( tools::SequencePattern::IsPattern( "100%%.png" ) );
 }
 
 struct Scratch
@@ -94,16 +94,16 @@ TEST( SequencePattern, RunsFromItsLowestNumberAndRefusesOrHoldsGaps )
 	for( const SequenceCase& c : cases )
 	{
 		const std::string pattern = ( scratch.folder / c.pattern ).string();
-		host::SequencePattern names;
+		tools::SequencePattern names;
 		std::string error;
-		ASSERT_TRUE( host::SequencePattern::Parse( pattern, &names, &error ) ) << error;
+		ASSERT_TRUE( tools::SequencePattern::Parse( pattern, &names, &error ) ) << error;
 		for( const int number : c.numbers )
 		{
 			const std::vector< uint8_t > pixel = { uint8_t( number ), 20, 30, 255 };
 			ASSERT_TRUE( host::WritePng( names.Name( number ), 1, 1, pixel.data() ) );
 		}
-		host::Footage footage;
-		host::FootageRequest request;
+		tools::Footage footage;
+		tools::FootageRequest request;
 		request.allowGaps = c.allowGaps;
 		ASSERT_EQ( footage.Open( pattern, request, &error ), c.opens ) << pattern << ": " << error;
 		if( !c.opens )
@@ -117,7 +117,7 @@ TEST( SequencePattern, RunsFromItsLowestNumberAndRefusesOrHoldsGaps )
 		int shown = -1;
 		for( int index = 0; index < c.length; ++index )
 		{
-			host::Picture picture;
+			tools::Picture picture;
 			ASSERT_TRUE( footage.Next( &picture, &error ) ) << error;
 			const int number = c.numbers.front() + index;
 			if( std::find( c.numbers.begin(), c.numbers.end(), number ) != c.numbers.end() )
@@ -131,9 +131,9 @@ TEST( SequencePattern, RunsFromItsLowestNumberAndRefusesOrHoldsGaps )
 		}
 	}
 	// Only the spelling the pattern writes belongs to it.
-	host::SequencePattern names;
+	tools::SequencePattern names;
 	std::string error;
-	ASSERT_TRUE( host::SequencePattern::Parse( ( scratch.folder / "shot_%04d.png" ).string(), &names, &error ) );
+	ASSERT_TRUE( tools::SequencePattern::Parse( ( scratch.folder / "shot_%04d.png" ).string(), &names, &error ) );
 	EXPECT_EQ( names.NumberOf( "shot_0017.png" ), 17 );
 	EXPECT_EQ( names.NumberOf( "shot_17.png" ), -1 );
 	EXPECT_EQ( names.NumberOf( "shot_0017.png.bak" ), -1 );
@@ -166,13 +166,13 @@ TEST( ExifOrientation, ReadsTheTagAndTurnsThePictureUpright )
 		for( int orientation = 1; orientation <= 8; ++orientation )
 		{
 			const std::vector< uint8_t > jpeg = ExifJpegStart( orientation, bigEndian );
-			EXPECT_EQ( host::ReadExifOrientation( jpeg.data(), jpeg.size() ), orientation ) << orientation << ( bigEndian ? " MM" : " II" );
+			EXPECT_EQ( tools::ReadExifOrientation( jpeg.data(), jpeg.size() ), orientation ) << orientation << ( bigEndian ? " MM" : " II" );
 			// Cut anywhere, the block reads as upright and never past its end.
 			for( size_t cut = 0; cut < jpeg.size() - 4; cut += 3 )
-				EXPECT_GE( host::ReadExifOrientation( jpeg.data(), cut ), 1 );
+				EXPECT_GE( tools::ReadExifOrientation( jpeg.data(), cut ), 1 );
 		}
 	const std::vector< uint8_t > damaged = ExifJpegStart( 9, false );
-	EXPECT_EQ( host::ReadExifOrientation( damaged.data(), damaged.size() ), 1 );
+	EXPECT_EQ( tools::ReadExifOrientation( damaged.data(), damaged.size() ), 1 );
 
 	// A 3x2 picture stored as the sensor saw it, pixels numbered in reading order; where
 	// the upright picture's first row comes from for each orientation.
@@ -198,7 +198,7 @@ TEST( ExifOrientation, ReadsTheTagAndTurnsThePictureUpright )
 			pixels.insert( pixels.end(), { i, 0, 0, 255 } );
 		int width = 3;
 		int height = 2;
-		host::OrientUpright( c.orientation, &pixels, &width, &height );
+		tools::OrientUpright( c.orientation, &pixels, &width, &height );
 		EXPECT_EQ( width, c.width ) << c.orientation;
 		EXPECT_EQ( width * height, 6 ) << c.orientation;
 		for( size_t x = 0; x < c.firstRow.size(); ++x )
@@ -227,11 +227,11 @@ TEST( Footage, ShrinksToTheOutputNeverGrows )
 	};
 	for( const ShrinkCase c : { ShrinkCase{ 2, 1, 2, 1, 200 }, ShrinkCase{ 1, 1, 1, 1, 120 }, ShrinkCase{ 8, 8, 4, 2, 200 } } )
 	{
-		host::Footage footage;
+		tools::Footage footage;
 		std::string error;
-		ASSERT_TRUE( footage.Open( path, host::FootageRequest(), &error ) ) << error;
+		ASSERT_TRUE( footage.Open( path, tools::FootageRequest(), &error ) ) << error;
 		ASSERT_TRUE( footage.Begin( c.outputWidth, c.outputHeight, &error ) ) << error;
-		host::Picture picture;
+		tools::Picture picture;
 		ASSERT_TRUE( footage.Next( &picture, &error ) ) << error;
 		EXPECT_EQ( picture.width, c.width ) << c.outputWidth;
 		EXPECT_EQ( picture.height, c.height ) << c.outputWidth;
@@ -268,7 +268,7 @@ TEST( FootageTime, SecondsOrHoursMinutesSeconds )
 	for( const TimeCase& c : cases )
 	{
 		double seconds = -7.0;
-		EXPECT_EQ( host::ParseTime( c.text, &seconds ), c.valid ) << c.text;
+		EXPECT_EQ( tools::ParseTime( c.text, &seconds ), c.valid ) << c.text;
 		EXPECT_NEAR( seconds, c.valid ? c.seconds : -7.0, 1e-9 ) << c.text;
 	}
 }

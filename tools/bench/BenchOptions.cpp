@@ -19,7 +19,7 @@ bool ParseSizes( const std::string& text, std::vector< Size >* sizes )
 		const size_t comma = std::min( text.find( ',', start ), text.size() );
 		const std::string item = text.substr( start, comma - start );
 		Size size = { 0, 0 };
-		if( !host::ParseSize( item, 16, 16384, &size.width, &size.height ) )
+		if( !tools::ParseSize( item, 16, 16384, &size.width, &size.height ) )
 			return false;
 		sizes->push_back( size );
 		start = comma + 1;
@@ -42,13 +42,13 @@ void Usage( FILE* stream )
 		kDefaultFramesSmall, kDefaultFramesLarge, kDefaultWarmUp, kDefaultPluginPath );
 }
 
-host::CommandLineResult ParseOptions( int argc, char** argv, Options* options )
+tools::CommandLineResult ParseOptions( int argc, char** argv, Options* options )
 {
 	options->pluginPath = kDefaultPluginPath;
-	return host::ParseCommandLine( argc, argv, 1,
+	return tools::ParseCommandLine( argc, argv, 1,
 		{
-			host::IntOption( "--frames", "N", 1, 1000, &options->frames ),
-			host::IntOption( "--warmup", "N", 0, 1000, &options->warmUp ),
+			tools::IntOption( "--frames", "N", 1, 1000, &options->frames ),
+			tools::IntOption( "--warmup", "N", 0, 1000, &options->warmUp ),
 			{ "--sizes", "WxH,WxH...",
 				[ options ]( const std::string& value, std::string* error ) {
 					if( ParseSizes( value, &options->sizes ) )
@@ -56,10 +56,10 @@ host::CommandLineResult ParseOptions( int argc, char** argv, Options* options )
 					*error = "--sizes wants WxH,WxH... with each side from 16 to 16384, got \"" + value + "\"";
 					return false;
 				} },
-			host::SwitchOption( "--no-gl-calls", &options->countCalls, false ),
-			host::SwitchOption( kCallCountRun, &options->callCountRun ),
-			host::SwitchOption( "--steadiness", &options->steadiness ),
+			tools::SwitchOption( "--no-gl-calls", &options->countCalls, false ),
+			tools::SwitchOption( kCallCountRun, &options->callCountRun ),
+			tools::SwitchOption( "--steadiness", &options->steadiness ),
 		},
-		host::OnePositional( "plugin", &options->pluginPath ) );
+		tools::OnePositional( "plugin", &options->pluginPath ) );
 }
 } // namespace bench

@@ -33,5 +33,5 @@ struct Options
 };
 
 void Usage( FILE* stream );
-host::CommandLineResult ParseOptions( int argc, char** argv, Options* options );
+tools::CommandLineResult ParseOptions( int argc, char** argv, Options* options );
 } // namespace bench

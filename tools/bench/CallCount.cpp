@@ -57,7 +57,7 @@ std::vector< long > CountGLCalls( const Options& options )
 {
 	std::vector< long > counts;
 #ifndef _WIN32
-	if( host::FindProgram( "apitrace" ).empty() )
+	if( tools::FindProgram( "apitrace" ).empty() )
 		return counts;
 	char self[ PATH_MAX ] = {};
 	const ssize_t length = readlink( "/proc/self/exe", self, sizeof( self ) - 1 );
@@ -75,14 +75,14 @@ std::vector< long > CountGLCalls( const Options& options )
 	// "-a gl" also wraps the GLX entry-point lookup through which GLEW loads everything past
 	// GL 1.1, so the plugin's program and framebuffer calls are recorded on an EGL context too.
 	// Argument vectors, no shell: the plugin's path may hold any character.
-	host::ChildProcess record;
+	tools::ChildProcess record;
 	std::string error;
 	const bool recorded = record.Start( { "apitrace", "trace", "-a", "gl", "-o", trace, self, kCallCountRun, "--warmup",
 											std::to_string( std::max( 2, options.warmUp ) ), "--sizes", sizes, options.pluginPath },
-							  host::ChildProcess::Pipe::kFromChildAll, &error ) &&
+							  tools::ChildProcess::Pipe::kFromChildAll, &error ) &&
 		( record.ReadAll(), record.Wait() == 0 );
-	host::ChildProcess dump;
-	if( recorded && dump.Start( { "apitrace", "dump", "--color=never", trace }, host::ChildProcess::Pipe::kFromChild, &error ) )
+	tools::ChildProcess dump;
+	if( recorded && dump.Start( { "apitrace", "dump", "--color=never", trace }, tools::ChildProcess::Pipe::kFromChild, &error ) )
 	{
 		const std::string listing = dump.ReadAll();
 		dump.Wait();

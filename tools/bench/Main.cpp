@@ -168,7 +168,7 @@ int Run( const Options& options )
 int main( int argc, char** argv )
 {
 	bench::Options options;
-	const host::CommandLineResult parsed = bench::ParseOptions( argc, argv, &options );
+	const tools::CommandLineResult parsed = bench::ParseOptions( argc, argv, &options );
 	if( parsed.help )
 	{
 		bench::Usage( stdout );

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -140,4 +140,4 @@ void DrawText( std::vector< uint8_t >& pixels, int width, int height, int x, int
 		}
 	}
 }
-} // namespace host
+} // namespace tools

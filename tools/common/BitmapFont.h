@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 const int kGlyphWidth = 5;
 const int kGlyphHeight = 7;
@@ -19,4 +19,4 @@ int TextWidth( const std::string& text, int scale );
 // at (x, y); what falls outside the picture is clipped.
 void DrawText( std::vector< uint8_t >& pixels, int width, int height, int x, int y, const std::string& text, int scale,
 	const uint8_t colour[ 4 ] );
-} // namespace host
+} // namespace tools

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // The full path of `program` found on PATH (on Windows also with ".exe"), or "" when
 // there is none.
@@ -70,4 +70,4 @@ private:
 	bool collect_ = false;
 	int exitCode_ = -1;
 };
-} // namespace host
+} // namespace tools

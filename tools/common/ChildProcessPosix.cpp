@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace host
+namespace tools
 {
 std::string FindProgram( const std::string& program )
 {
@@ -218,4 +218,4 @@ int ChildProcess::Wait()
 	exitCode_ = done > 0 && WIFEXITED( status ) ? WEXITSTATUS( status ) : -1;
 	return exitCode_;
 }
-} // namespace host
+} // namespace tools

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -239,4 +239,4 @@ int ChildProcess::Wait()
 	process_ = nullptr;
 	return exitCode_;
 }
-} // namespace host
+} // namespace tools

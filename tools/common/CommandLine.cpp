@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -266,4 +266,4 @@ std::function< bool( const std::string&, std::string* ) > OnePositional( const s
 		return true;
 	};
 }
-} // namespace host
+} // namespace tools

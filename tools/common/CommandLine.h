@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // Each answers false, leaving *value as it was, for text that is not wholly a number of
 // its kind within [lowest, highest]: empty text, trailing characters, overflow, NaN.
@@ -57,4 +57,4 @@ CommandLineResult ParseCommandLine( int argc, const char* const* argv, int first
 
 // One positional argument at most, stored in *target; a second one is refused.
 std::function< bool( const std::string&, std::string* ) > OnePositional( const std::string& what, std::string* target );
-} // namespace host
+} // namespace tools

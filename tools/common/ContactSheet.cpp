@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -106,8 +106,8 @@ bool ContactSheet::Write( const std::string& path, std::string* error ) const
 		std::copy( pixels_.begin() + std::ptrdiff_t( size_t( y ) * rowBytes ), pixels_.begin() + std::ptrdiff_t( size_t( y + 1 ) * rowBytes ),
 			bottomUp.begin() + std::ptrdiff_t( size_t( layout_.height - 1 - y ) * rowBytes ) );
 	const std::string partial = PartialName( path );
-	if( !WriteOpaquePng( partial, layout_.width, layout_.height, bottomUp.data(), error ) )
+	if( !host::WriteOpaquePng( partial, layout_.width, layout_.height, bottomUp.data(), error ) )
 		return false;
 	return PutInPlace( partial, path, error );
 }
-} // namespace host
+} // namespace tools

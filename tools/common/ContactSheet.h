@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 struct SheetLayout
 {
@@ -46,4 +46,4 @@ private:
 	SheetLayout layout_;
 	std::vector< uint8_t > pixels_; // opaque RGBA8, rows top-down
 };
-} // namespace host
+} // namespace tools

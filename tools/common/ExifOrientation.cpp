@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -114,4 +114,4 @@ void OrientUpright( int orientation, std::vector< uint8_t >* pixels, int* width,
 	*width = outWidth;
 	*height = outHeight;
 }
-} // namespace host
+} // namespace tools

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // 1 (upright, also when there is no tag or the block is damaged) to 8, the Exif values:
 // 2 mirrored, 3 half a turn, 4 flipped, 5 transposed, 6 a quarter turn clockwise to be
@@ -15,4 +15,4 @@ int ReadExifOrientation( const uint8_t* data, size_t size );
 
 // RGBA8 rows top-down turned upright; width and height are swapped for 5 to 8.
 void OrientUpright( int orientation, std::vector< uint8_t >* pixels, int* width, int* height );
-} // namespace host
+} // namespace tools

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace host
+namespace tools
 {
 const char* const kFfmpegPackage = "ffmpeg";
 
@@ -530,4 +530,4 @@ bool Footage::Next( Picture* picture, std::string* error )
 		return true;
 	}
 }
-} // namespace host
+} // namespace tools

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 enum class FootageKind
 {
@@ -122,4 +122,4 @@ private:
 	std::unique_ptr< ChildProcess > decoder_;
 	std::vector< uint8_t > straight_;
 };
-} // namespace host
+} // namespace tools

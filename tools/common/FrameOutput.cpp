@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace host
+namespace tools
 {
 namespace fs = std::filesystem;
 
@@ -329,9 +329,9 @@ bool FrameOutput::Write( const std::vector< uint8_t >& pixels, std::string* erro
 			return false;
 		}
 		const std::string path = kind_ == OutputKind::kPngFolder ? ( fs::path( partial_ ) / FrameName( frames_ ) ).string() : partial_;
-		const PngAlpha alpha = keepAlpha_ ? PngAlpha::Straight : PngAlpha::AsStored;
+		const host::PngAlpha alpha = keepAlpha_ ? host::PngAlpha::Straight : host::PngAlpha::AsStored;
 		if( kind_ == OutputKind::kJpeg ? !WriteJpeg( path, width_, height_, frame->data(), error )
-		                               : !WritePng( path, width_, height_, frame->data(), alpha, error ) )
+		                               : !host::WritePng( path, width_, height_, frame->data(), alpha, error ) )
 			return false;
 	}
 	else if( !encoder_->Write( frame->data(), frame->size() ) )
@@ -404,4 +404,4 @@ void FrameOutput::Abandon()
 	created_.RemoveAll();
 	open_ = false;
 }
-} // namespace host
+} // namespace tools

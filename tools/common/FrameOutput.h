@@ -16,7 +16,7 @@
 #include <system_error>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // A sibling of `path` that no one else uses: ".name.partial-N.ext" in the same folder, so a
 // rename puts it in place.
@@ -107,4 +107,4 @@ private:
 	std::unique_ptr< ChildProcess > encoder_;
 	std::vector< uint8_t > converted_;
 };
-} // namespace host
+} // namespace tools

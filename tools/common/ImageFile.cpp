@@ -21,7 +21,7 @@
 #pragma GCC diagnostic pop
 #endif
 
-namespace host
+namespace tools
 {
 void PremultiplyTopDown( const uint8_t* straight, int width, int height, Picture* picture )
 {
@@ -170,4 +170,4 @@ void ResamplePicture( const Picture& picture, int width, int height, Picture* re
 		}
 	}
 }
-} // namespace host
+} // namespace tools

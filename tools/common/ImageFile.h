@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 struct Picture
 {
@@ -39,4 +39,4 @@ const int kLargestPictureSide = 16384;
 const long long kPictureBudget = 16384LL * 16384LL;
 // The budget refused from a header, as every message says it.
 std::string OverBudget( const std::string& path, long long width, long long height );
-} // namespace host
+} // namespace tools

@@ -4,7 +4,7 @@
 // ends the process at once, as it would without the handler.
 #pragma once
 
-namespace host
+namespace tools
 {
 void CatchInterruptions();
 // 0 while none came; else the exit status a shell gives for it (130 for Ctrl-C, 143 for
@@ -12,4 +12,4 @@ void CatchInterruptions();
 int InterruptionStatus();
 // "SIGINT", "SIGTERM", "Ctrl-Break"...: what came, for the one line that says so.
 const char* InterruptionName();
-} // namespace host
+} // namespace tools

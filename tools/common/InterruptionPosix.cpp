@@ -2,7 +2,7 @@
 
 #include <csignal>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -37,4 +37,4 @@ const char* InterruptionName()
 	const int signal = received;
 	return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
-} // namespace host
+} // namespace tools

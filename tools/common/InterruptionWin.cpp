@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -33,4 +33,4 @@ const char* InterruptionName()
 	const LONG event = received;
 	return event == CTRL_C_EVENT ? "Ctrl-C" : event == CTRL_BREAK_EVENT ? "Ctrl-Break" : "the console closing";
 }
-} // namespace host
+} // namespace tools

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -108,4 +108,4 @@ std::string NearestName( const std::string& word, const std::vector< std::string
 	}
 	return nearest;
 }
-} // namespace host
+} // namespace tools

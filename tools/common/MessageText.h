@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // A child's messages (ffmpeg's standard error) as one sentence: control bytes and terminal
 // escapes dropped, lines joined with "; ", repeated lines once, bounded in length. `whenEmpty`
@@ -15,4 +15,4 @@ std::string OneSentence( const std::string& text, const std::string& whenEmpty )
 // The candidate nearest to `word` by edit distance (case, "_" and " " aside), or "" when
 // none is near enough to be a likely slip.
 std::string NearestName( const std::string& word, const std::vector< std::string >& candidates );
-} // namespace host
+} // namespace tools

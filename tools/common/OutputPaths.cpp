@@ -8,7 +8,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace host
+namespace tools
 {
 namespace fs = std::filesystem;
 
@@ -292,4 +292,4 @@ bool CheckWritable( const std::string& what, const std::string& path, std::strin
 	fs::remove( probe, failure );
 	return true;
 }
-} // namespace host
+} // namespace tools

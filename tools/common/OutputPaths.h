@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace host
+namespace tools
 {
 enum class OutputKind
 {
@@ -47,4 +47,4 @@ std::string SizeText( unsigned long long bytes );
 
 // A folder path without its trailing separators ("out/" is "out").
 std::string WithoutTrailingSeparator( const std::string& path );
-} // namespace host
+} // namespace tools

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -23,7 +23,7 @@ std::string Trimmed( const std::string& text )
 }
 
 // The option text whose value is `value`, or "".
-std::string OptionText( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, float value )
+std::string OptionText( const host::PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, float value )
 {
 	const FFUInt32 elements = plugin.GetNumParameterElements( index, instance );
 	for( FFUInt32 element = 0; elements != FF_FAIL && element < elements; ++element )
@@ -61,7 +61,7 @@ bool SameName( const std::string& a, const std::string& b )
 	return true;
 }
 
-int FindParameter( const PluginLibrary& plugin, const std::string& name )
+int FindParameter( const host::PluginLibrary& plugin, const std::string& name )
 {
 	const FFUInt32 count = plugin.GetNumParameters();
 	for( FFUInt32 index = 0; count != FF_FAIL && index < count; ++index )
@@ -73,7 +73,7 @@ int FindParameter( const PluginLibrary& plugin, const std::string& name )
 	return -1;
 }
 
-bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
+bool ParameterValue( const host::PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
 	std::string* error )
 {
 	char* end = nullptr;
@@ -127,7 +127,7 @@ bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt3
 	return false;
 }
 
-bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error )
+bool CheckRange( const host::PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error )
 {
 	char text[ 192 ];
 	if( std::isnan( *value ) )
@@ -183,7 +183,7 @@ bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 in
 	return false;
 }
 
-bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
+bool ApplySetting( const host::PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
 	OutOfRange policy )
 {
 	const size_t equals = setting.find( '=' );
@@ -265,7 +265,7 @@ PresetRead ReadPreset( const std::string& path, std::vector< std::string >* sett
 	return PresetRead::kRead;
 }
 
-bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error )
+bool WritePreset( const host::PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error )
 {
 	const std::string partial = PartialName( path );
 	{
@@ -303,4 +303,4 @@ bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std:
 	}
 	return PutInPlace( partial, path, error );
 }
-} // namespace host
+} // namespace tools

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-namespace host
+namespace tools
 {
 // Fixed-size, possibly unterminated record fields are copied out with their bound.
 std::string FieldText( const char* field, size_t size );
 bool SameName( const std::string& a, const std::string& b );
 
 // The index of the parameter called `name`, or -1.
-int FindParameter( const PluginLibrary& plugin, const std::string& name );
+int FindParameter( const host::PluginLibrary& plugin, const std::string& name );
 
 // The value "text" stands for: a number (as it stands; the range is CheckRange's) or an
 // option's text, or the beginning of just one option's text (more than one is named back).
-bool ParameterValue( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
+bool ParameterValue( const host::PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, const std::string& text, float* value,
 	std::string* error );
 
 enum class OutOfRange
@@ -30,11 +30,11 @@ enum class OutOfRange
 
 // Whether *value is in the parameter's range (code 41), or for an option parameter one of
 // its options' values; under kClamp it is moved there. NaN is refused either way.
-bool CheckRange( const PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error );
+bool CheckRange( const host::PluginLibrary& plugin, FFInstanceID instance, FFUInt32 index, OutOfRange policy, float* value, std::string* error );
 
 // Applies one "Name=value" through code 8; *applied gets the plugin's own display of the
 // result (code 7), e.g. "Palette = Cyan". An unknown name is answered with the nearest one.
-bool ApplySetting( const PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
+bool ApplySetting( const host::PluginLibrary& plugin, FFInstanceID instance, const std::string& setting, std::string* applied, std::string* error,
 	OutOfRange policy = OutOfRange::kRefuse );
 
 enum class PresetRead
@@ -49,5 +49,5 @@ enum class PresetRead
 PresetRead ReadPreset( const std::string& path, std::vector< std::string >* settings, std::string* error );
 // Every parameter's current value on `instance` as such a file (option parameters by
 // their text), written under a temporary name and put in place when complete.
-bool WritePreset( const PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error );
-} // namespace host
+bool WritePreset( const host::PluginLibrary& plugin, FFInstanceID instance, const std::string& path, std::string* error );
+} // namespace tools

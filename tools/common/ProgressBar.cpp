@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace host
+namespace tools
 {
 namespace
 {
@@ -63,4 +63,4 @@ void ProgressBar::Finish()
 	std::fflush( stderr );
 	drawn_ = false;
 }
-} // namespace host
+} // namespace tools

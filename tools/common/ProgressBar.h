@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace host
+namespace tools
 {
 class ProgressBar
 {
@@ -24,4 +24,4 @@ private:
 	Clock::time_point start_;
 	Clock::time_point lastDrawn_;
 };
-} // namespace host
+} // namespace tools

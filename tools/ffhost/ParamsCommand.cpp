@@ -14,7 +14,7 @@ namespace
 {
 const char* const kDefaultPluginPath = ORV_PLUGIN_PATH;
 
-using host::FieldText;
+using tools::FieldText;
 
 const char* TypeName( FFUInt32 type )
 {

@@ -74,8 +74,8 @@ public:
 	{
 		if( IsDemo() )
 			return true;
-		footage_ = std::make_unique< host::Footage >();
-		host::FootageRequest request;
+		footage_ = std::make_unique< tools::Footage >();
+		tools::FootageRequest request;
 		request.from = options_.from;
 		request.to = options_.to;
 		request.allowGaps = options_.allowGaps;
@@ -84,7 +84,7 @@ public:
 	// Footage is handed over no larger than the output.
 	bool Begin( int outputWidth, int outputHeight, std::string* error ) { return IsDemo() || footage_->Begin( outputWidth, outputHeight, error ); }
 	bool IsDemo() const { return options_.input.empty(); }
-	const host::Footage* Footage() const { return footage_.get(); }
+	const tools::Footage* Footage() const { return footage_.get(); }
 	// The demo is drawn at the output's size; footage comes at its own, or shrunk to the output's.
 	int Width( int outputWidth ) const { return IsDemo() ? outputWidth : footage_->PictureWidth(); }
 	int Height( int outputHeight ) const { return IsDemo() ? outputHeight : footage_->PictureHeight(); }
@@ -109,8 +109,8 @@ public:
 
 private:
 	const RenderOptions& options_;
-	std::unique_ptr< host::Footage > footage_;
-	host::Picture picture_;
+	std::unique_ptr< tools::Footage > footage_;
+	tools::Picture picture_;
 };
 
 // What the frames showed, for the closing line.
@@ -170,14 +170,14 @@ private:
 	bool ApplyCommonSettings( FFInstanceID instance, std::vector< std::string >* announcements );
 	bool CheckSweeps( FFInstanceID instance );
 	bool OpenOutputs();
-	bool RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex );
+	bool RenderPass( FFInstanceID instance, const Pass& pass, tools::ProgressBar& progress, int passIndex );
 	bool Finish( FFInstanceID instance );
 	void HintMaskSource( const std::vector< uint8_t >& picture ) const;
 	bool StopIfInterrupted( int frame );
 	void SayIfInterrupted() const
 	{
 		if( interruptedAt_ >= 0 )
-			std::fprintf( stderr, "ffhost render: stopped by %s at frame %d of %d; nothing was written\n", host::InterruptionName(), interruptedAt_,
+			std::fprintf( stderr, "ffhost render: stopped by %s at frame %d of %d; nothing was written\n", tools::InterruptionName(), interruptedAt_,
 				frames_ * std::max( 1, int( passes_.size() ) ) );
 	}
 	void Report( GLenum glError );
@@ -187,7 +187,7 @@ private:
 	const host::PluginLibrary& plugin_;
 	Source& source_;
 	int status_ = 0;
-	host::OutOfRange range_ = host::OutOfRange::kRefuse;
+	tools::OutOfRange range_ = tools::OutOfRange::kRefuse;
 	std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 	int interruptedAt_ = -1; // the frame an interruption stopped, reported once the bar is gone
 
@@ -201,9 +201,9 @@ private:
 	host::HeadlessGLContext context_;
 	host::InputTexture input_;
 	host::OutputTarget output_;
-	std::unique_ptr< host::FrameOutput > frameOutput_;
-	std::unique_ptr< host::ContactSheet > sheet_;
-	host::CreatedFolders sheetFolders_;
+	std::unique_ptr< tools::FrameOutput > frameOutput_;
+	std::unique_ptr< tools::ContactSheet > sheet_;
+	tools::CreatedFolders sheetFolders_;
 	std::vector< int > sheetFrames_;
 	RenderTally tally_;
 	std::vector< uint8_t > picture_;
@@ -214,14 +214,14 @@ bool Renderer::Prepare()
 	std::string error;
 	if( !options_.preset.empty() )
 	{
-		const host::PresetRead read = host::ReadPreset( options_.preset, &presetSettings_, &error );
-		if( read != host::PresetRead::kRead )
-			return Fail( read == host::PresetRead::kMalformed ? kExitUsage : kExitFailed, error );
+		const tools::PresetRead read = tools::ReadPreset( options_.preset, &presetSettings_, &error );
+		if( read != tools::PresetRead::kRead )
+			return Fail( read == tools::PresetRead::kMalformed ? kExitUsage : kExitFailed, error );
 	}
 	if( !source_.Open( &error ) )
 		return Fail( kExitFailed, error );
 
-	const host::Footage* footage = source_.Footage();
+	const tools::Footage* footage = source_.Footage();
 	if( source_.IsDemo() )
 	{
 		frames_ = options_.frames > 0 ? options_.frames : kDefaultDemoFrames;
@@ -243,12 +243,12 @@ bool Renderer::Prepare()
 			width_ = std::max( 1, int( ( long long )( footage->Width() ) * options_.percent / 100 ) );
 			height_ = std::max( 1, int( ( long long )( footage->Height() ) * options_.percent / 100 ) );
 		}
-		if( width_ > host::kLargestPictureSide || height_ > host::kLargestPictureSide )
+		if( width_ > tools::kLargestPictureSide || height_ > tools::kLargestPictureSide )
 			return Fail( kExitUsage, "the output would be " + std::to_string( width_ ) + "x" + std::to_string( height_ ) + ", beyond the largest side of " +
-				std::to_string( host::kLargestPictureSide ) );
-		if( ( options_.from > 0.0 || options_.to > 0.0 ) && footage->Kind() != host::FootageKind::kVideo )
+				std::to_string( tools::kLargestPictureSide ) );
+		if( ( options_.from > 0.0 || options_.to > 0.0 ) && footage->Kind() != tools::FootageKind::kVideo )
 			return Fail( kExitUsage, "--from and --to pick a part of a video; " + options_.input + " is not one" );
-		if( footage->Kind() == host::FootageKind::kVideo && footage->Length() == 0 )
+		if( footage->Kind() == tools::FootageKind::kVideo && footage->Length() == 0 )
 		{
 			char range[ 160 ];
 			if( options_.to > 0.0 )
@@ -260,7 +260,7 @@ bool Renderer::Prepare()
 		if( !source_.Begin( width_, height_, &error ) )
 			return Fail( kExitFailed, error );
 	}
-	if( !options_.output.empty() && host::IsSinglePicture( options_.outputKind ) && frames_ > 1 )
+	if( !options_.output.empty() && tools::IsSinglePicture( options_.outputKind ) && frames_ > 1 )
 		return Fail( kExitUsage, "--out " + options_.output + " is one picture, and " + source_.Describe() + " gives " + std::to_string( frames_ ) +
 			" frames: give a folder (--out " + std::filesystem::path( options_.output ).replace_extension().string() + "/), a video, or --frames 1" );
 	framesPerSecond_ = options_.framesPerSecond > 0.0 ? options_.framesPerSecond
@@ -318,14 +318,14 @@ bool Renderer::ApplyCommonSettings( FFInstanceID instance, std::vector< std::str
 			const std::string name = demo.setting.substr( 0, demo.setting.find( '=' ) );
 			bool overridden = false;
 			for( const std::string& setting : settings )
-				overridden = overridden || host::SameName( setting.substr( 0, setting.find( '=' ) ), name );
+				overridden = overridden || tools::SameName( setting.substr( 0, setting.find( '=' ) ), name );
 			for( const Sweep& sweep : options_.sweeps )
-				overridden = overridden || host::SameName( sweep.name, name );
+				overridden = overridden || tools::SameName( sweep.name, name );
 			// The demo's settings are for the block-relief effect; another plugin (the test
 			// effects) renders the demo without them.
-			if( overridden || host::FindParameter( plugin_, name ) < 0 )
+			if( overridden || tools::FindParameter( plugin_, name ) < 0 )
 				continue;
-			if( !host::ApplySetting( plugin_, instance, demo.setting, &applied, &error ) )
+			if( !tools::ApplySetting( plugin_, instance, demo.setting, &applied, &error ) )
 				return Fail( kExitUsage, error );
 			if( announcements )
 				announcements->push_back( "Demo setting  " + applied + " (" + demo.reason + ")" );
@@ -333,7 +333,7 @@ bool Renderer::ApplyCommonSettings( FFInstanceID instance, std::vector< std::str
 	}
 	for( size_t i = 0; i < settings.size(); ++i )
 	{
-		if( !host::ApplySetting( plugin_, instance, settings[ i ], &applied, &error, range_ ) )
+		if( !tools::ApplySetting( plugin_, instance, settings[ i ], &applied, &error, range_ ) )
 			return Fail( kExitUsage, ( i < presetSettings_.size() ? options_.preset + ": " : std::string() ) + error );
 		if( announcements )
 			announcements->push_back( "Parameter     " + applied );
@@ -349,11 +349,11 @@ bool Renderer::CheckSweeps( FFInstanceID instance )
 	std::string error;
 	for( const Sweep& sweep : options_.sweeps )
 	{
-		const int index = host::FindParameter( plugin_, sweep.name );
+		const int index = tools::FindParameter( plugin_, sweep.name );
 		const float before = index >= 0 ? plugin_.GetFloatParameter( instance, FFUInt32( index ) ) : 0.0f;
 		for( const std::string& value : sweep.values )
 		{
-			if( !host::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error, range_ ) )
+			if( !tools::ApplySetting( plugin_, instance, sweep.name + "=" + value, &applied, &error, range_ ) )
 				return Fail( kExitUsage, "--sweep " + error );
 		}
 		plugin_.SetFloatParameter( instance, FFUInt32( index ), before );
@@ -375,9 +375,9 @@ bool Renderer::OpenOutputs()
 	std::string error;
 	if( !options_.output.empty() )
 	{
-		frameOutput_ = std::make_unique< host::FrameOutput >();
-		const host::Footage* footage = source_.Footage();
-		if( footage && footage->Kind() == host::FootageKind::kVideo && !options_.noAudio )
+		frameOutput_ = std::make_unique< tools::FrameOutput >();
+		const tools::Footage* footage = source_.Footage();
+		if( footage && footage->Kind() == tools::FootageKind::kVideo && !options_.noAudio )
 			frameOutput_->KeepAudio( { options_.input, footage->AudioCodec(), options_.from, frames_ / framesPerSecond_ } );
 		if( !frameOutput_->Open( options_.output, options_.outputKind, width_, height_, framesPerSecond_, options_.keepAlpha, &error ) )
 			return Fail( kExitFailed, error );
@@ -405,7 +405,7 @@ bool Renderer::OpenOutputs()
 		else
 			std::snprintf( title, sizeof( title ), "%s, frame %d (%.2f s)", source_.Describe().c_str(), frames_ - 1,
 				options_.start + ( frames_ - 1 ) / framesPerSecond_ );
-		sheet_ = std::make_unique< host::ContactSheet >( host::SheetLayout::For( columns, rows, width_, height_, options_.cellWidth ), title );
+		sheet_ = std::make_unique< tools::ContactSheet >( tools::SheetLayout::For( columns, rows, width_, height_, options_.cellWidth ), title );
 	}
 	return true;
 }
@@ -414,18 +414,18 @@ bool Renderer::OpenOutputs()
 // tells the body from the scene; a user who did not choose a source hears once how to.
 void Renderer::HintMaskSource( const std::vector< uint8_t >& picture ) const
 {
-	if( host::FindParameter( plugin_, "Mask_Source" ) < 0 )
+	if( tools::FindParameter( plugin_, "Mask_Source" ) < 0 )
 		return;
 	std::vector< std::string > settings = presetSettings_;
 	settings.insert( settings.end(), options_.settings.begin(), options_.settings.end() );
 	for( const std::string& setting : settings )
 	{
-		if( host::SameName( setting.substr( 0, setting.find( '=' ) ), "Mask_Source" ) )
+		if( tools::SameName( setting.substr( 0, setting.find( '=' ) ), "Mask_Source" ) )
 			return;
 	}
 	for( const Sweep& sweep : options_.sweeps )
 	{
-		if( host::SameName( sweep.name, "Mask_Source" ) )
+		if( tools::SameName( sweep.name, "Mask_Source" ) )
 			return;
 	}
 	for( size_t i = 3; i < picture.size(); i += 4 )
@@ -437,7 +437,7 @@ void Renderer::HintMaskSource( const std::vector< uint8_t >& picture ) const
 	             "what moves, --param Mask_Source=\"Luma Key\" from brightness\n" );
 }
 
-bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::ProgressBar& progress, int passIndex )
+bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, tools::ProgressBar& progress, int passIndex )
 {
 	using Clock = std::chrono::steady_clock;
 	std::string error;
@@ -499,9 +499,9 @@ bool Renderer::RenderPass( FFInstanceID instance, const Pass& pass, host::Progre
 // normal code, so children are ended and temporaries removed on the way out.
 bool Renderer::StopIfInterrupted( int frame )
 {
-	if( host::InterruptionStatus() == 0 )
+	if( tools::InterruptionStatus() == 0 )
 		return false;
-	status_ = host::InterruptionStatus();
+	status_ = tools::InterruptionStatus();
 	interruptedAt_ = frame;
 	return true;
 }
@@ -513,7 +513,7 @@ bool Renderer::Finish( FFInstanceID instance )
 	std::error_code ignored;
 	if( sheet_ && !sheet_->Write( options_.sheet, &error ) )
 		return Fail( kExitFailed, error );
-	if( !options_.savePreset.empty() && !host::WritePreset( plugin_, instance, options_.savePreset, &error ) )
+	if( !options_.savePreset.empty() && !tools::WritePreset( plugin_, instance, options_.savePreset, &error ) )
 	{
 		if( sheet_ )
 			std::filesystem::remove( options_.sheet, ignored );
@@ -534,7 +534,7 @@ bool Renderer::Finish( FFInstanceID instance )
 int Renderer::Run()
 {
 	std::string error;
-	range_ = options_.clamp ? host::OutOfRange::kClamp : host::OutOfRange::kRefuse;
+	range_ = options_.clamp ? tools::OutOfRange::kClamp : tools::OutOfRange::kRefuse;
 	if( !Prepare() )
 	{
 		SayIfInterrupted();
@@ -569,7 +569,7 @@ int Renderer::Run()
 		std::fflush( stdout );
 	}
 	ok = ok && OpenOutputs();
-	host::ProgressBar progress( int( passes_.size() ) * frames_ );
+	tools::ProgressBar progress( int( passes_.size() ) * frames_ );
 	for( size_t p = 0; ok && p < passes_.size(); ++p )
 	{
 		const Pass& pass = passes_[ p ];
@@ -587,7 +587,7 @@ int Renderer::Run()
 		std::string applied;
 		ok = ApplyCommonSettings( cell, nullptr ) && source_.Restart( &error );
 		for( size_t s = 0; ok && s < pass.settings.size(); ++s )
-			ok = host::ApplySetting( plugin_, cell, pass.settings[ s ], &applied, &error, range_ ) || Fail( kExitUsage, error );
+			ok = tools::ApplySetting( plugin_, cell, pass.settings[ s ], &applied, &error, range_ ) || Fail( kExitUsage, error );
 		ok = ok && RenderPass( cell, pass, progress, int( p ) );
 		if( plugin_.DeinstantiateGL( cell ) != FF_SUCCESS && ok )
 			ok = Fail( kExitFailed, "code 19 (deinstantiate GL) failed" );
@@ -627,36 +627,36 @@ void Renderer::Report( GLenum glError )
 	const double wallSeconds = std::chrono::duration< double >( std::chrono::steady_clock::now() - started_ ).count();
 	char timing[ 160 ];
 	std::snprintf( timing, sizeof( timing ), "plugin %.0f ms a frame, %.1f s in all", milliseconds, wallSeconds );
-	const host::OutputKind kind = frameOutput_ ? frameOutput_->Kind() : host::OutputKind::kPngFolder;
-	const std::string size = frameOutput_ ? host::SizeText( host::SizeOnDisk( frameOutput_->Path() ) ) : std::string();
-	if( frameOutput_ && kind == host::OutputKind::kPngFolder )
+	const tools::OutputKind kind = frameOutput_ ? frameOutput_->Kind() : tools::OutputKind::kPngFolder;
+	const std::string size = frameOutput_ ? tools::SizeText( tools::SizeOnDisk( frameOutput_->Path() ) ) : std::string();
+	if( frameOutput_ && kind == tools::OutputKind::kPngFolder )
 	{
 		std::printf( "Frames in %s (%s)\n", frameOutput_->Path().c_str(),
 			options_.keepAlpha ? "with the plugin's alpha" : "over black as a host shows them; --keep-alpha keeps the plugin's alpha" );
 		std::printf( "%d frame%s %dx%d (frame_000.png .. frame_%03d.png, %s): %s, %.1f%% of pixels covered, %s\n", frames_, frames_ == 1 ? "" : "s",
 			width_, height_, frames_ - 1, size.c_str(), timing, covered, validity.c_str() );
 	}
-	else if( frameOutput_ && host::IsSinglePicture( kind ) )
+	else if( frameOutput_ && tools::IsSinglePicture( kind ) )
 		std::printf( "Picture in %s: %dx%d %s (%s, %s): %s, %.1f%% of pixels covered, %s\n", frameOutput_->Path().c_str(), width_, height_,
-			host::OutputKindText( kind ), kind == host::OutputKind::kPng && options_.keepAlpha ? "with the plugin's alpha" : "over black", size.c_str(),
+			tools::OutputKindText( kind ), kind == tools::OutputKind::kPng && options_.keepAlpha ? "with the plugin's alpha" : "over black", size.c_str(),
 			timing, covered, validity.c_str() );
 	else if( frameOutput_ )
 		std::printf( "Video in %s: %d frame%s %dx%d at %.4g frames a second (%s, %s, %s): %s, %.1f%% of pixels covered, %s\n",
 			frameOutput_->Path().c_str(), frames_, frames_ == 1 ? "" : "s", frameOutput_->WrittenWidth(), frameOutput_->WrittenHeight(), framesPerSecond_,
-			host::OutputKindText( kind ),
-			kind == host::OutputKind::kMov || kind == host::OutputKind::kWebm ? "straight alpha" : "over black", size.c_str(), timing, covered,
+			tools::OutputKindText( kind ),
+			kind == tools::OutputKind::kMov || kind == tools::OutputKind::kWebm ? "straight alpha" : "over black", size.c_str(), timing, covered,
 			validity.c_str() );
 	else
 		std::printf( "%d frame%s %dx%d: %s, %.1f%% of pixels covered, %s\n", frames_, frames_ == 1 ? "" : "s", width_, height_, timing, covered,
 			validity.c_str() );
-	if( frameOutput_ && ( kind == host::OutputKind::kMp4 || kind == host::OutputKind::kMov || kind == host::OutputKind::kWebm ) && source_.Footage() &&
-		source_.Footage()->Kind() == host::FootageKind::kVideo )
+	if( frameOutput_ && ( kind == tools::OutputKind::kMp4 || kind == tools::OutputKind::kMov || kind == tools::OutputKind::kWebm ) && source_.Footage() &&
+		source_.Footage()->Kind() == tools::FootageKind::kVideo )
 		std::printf( "Sound         %s\n", options_.noAudio ? "none (--no-audio)" : frameOutput_->AudioSummary().c_str() );
 	if( sheet_ )
 	{
-		const host::SheetLayout& layout = sheet_->Layout();
+		const tools::SheetLayout& layout = sheet_->Layout();
 		std::printf( "Sheet in %s: %d x %d cells of %dx%d, %dx%d pixels, %s%s\n", options_.sheet.c_str(), layout.columns, layout.rows,
-			layout.cellWidth, layout.cellHeight, layout.width, layout.height, host::SizeText( host::SizeOnDisk( options_.sheet ) ).c_str(),
+			layout.cellWidth, layout.cellHeight, layout.width, layout.height, tools::SizeText( tools::SizeOnDisk( options_.sheet ) ).c_str(),
 			options_.sweeps.empty() ? "" : " (each cell a fresh instance, its last frame)" );
 	}
 	if( !options_.savePreset.empty() )
@@ -679,13 +679,13 @@ int RunRender( int argc, char** argv )
 	for( const std::string* path : { &options.output, &options.sheet, &options.savePreset } )
 	{
 		const char* what = path == &options.output ? "--out" : path == &options.sheet ? "--sheet" : "--save-preset";
-		if( !path->empty() && !host::CheckWritable( what, *path, &error ) )
+		if( !path->empty() && !tools::CheckWritable( what, *path, &error ) )
 		{
 			std::fprintf( stderr, "ffhost render: %s\n", error.c_str() );
 			return kExitFailed;
 		}
 	}
-	host::CatchInterruptions();
+	tools::CatchInterruptions();
 	// The plugin's `time` then follows the host time sent with every frame instead of the
 	// wall clock, so the same command draws the same frames. The plugin reads it once, at
 	// the first frame of any instance: it must be set before then.

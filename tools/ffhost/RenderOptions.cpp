@@ -141,26 +141,26 @@ bool ParseSweep( const std::string& value, Sweep* sweep, std::string* error )
 
 bool ReadTime( const char* name, const std::string& value, double* seconds, std::string* error )
 {
-	if( host::ParseTime( value, seconds ) )
+	if( tools::ParseTime( value, seconds ) )
 		return true;
 	*error = std::string( name ) + " wants seconds (12.5) or hh:mm:ss.ms (0:00:12.500), got \"" + value + "\"";
 	return false;
 }
 
-std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
+std::vector< tools::CommandOption > RenderOptionTable( RenderOptions* options )
 {
-	using host::CommandOption;
+	using tools::CommandOption;
 	return {
-		host::TextOption( "--input", "PATH", &options->input ),
-		host::IntOption( "--frames", "N", 1, kMostFrames, &options->frames ),
+		tools::TextOption( "--input", "PATH", &options->input ),
+		tools::IntOption( "--frames", "N", 1, kMostFrames, &options->frames ),
 		{ "--size", "WxH",
 			[ options ]( const std::string& value, std::string* error ) {
 				options->width = options->height = options->percent = 0;
-				if( !value.empty() && value.back() == '%' && host::ParseInt( value.substr( 0, value.size() - 1 ), 1, 1000, &options->percent ) )
+				if( !value.empty() && value.back() == '%' && tools::ParseInt( value.substr( 0, value.size() - 1 ), 1, 1000, &options->percent ) )
 					return true;
-				if( host::ParseSize( value, 1, host::kLargestPictureSide, &options->width, &options->height ) )
+				if( tools::ParseSize( value, 1, tools::kLargestPictureSide, &options->width, &options->height ) )
 					return true;
-				*error = "--size wants WxH, each side 1 to " + std::to_string( host::kLargestPictureSide ) + ", or a percentage such as 50%, got \"" +
+				*error = "--size wants WxH, each side 1 to " + std::to_string( tools::kLargestPictureSide ) + ", or a percentage such as 50%, got \"" +
 					value + "\"";
 				return false;
 			} },
@@ -174,7 +174,7 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				*error = "--motion wants glide or throw, got \"" + value + "\"";
 				return false;
 			} },
-		host::FloatOption( "--speed", "S", host::kDemoSlowestSpeed, host::kDemoFastestSpeed, &options->speed ),
+		tools::FloatOption( "--speed", "S", host::kDemoSlowestSpeed, host::kDemoFastestSpeed, &options->speed ),
 		{ "--scene", "stage|wall",
 			[ options ]( const std::string& value, std::string* error ) {
 				if( value == "stage" || value == "wall" )
@@ -185,13 +185,13 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				*error = "--scene wants stage or wall, got \"" + value + "\"";
 				return false;
 			} },
-		host::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
+		tools::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
 		{ "--start", "S",
 			[ options ]( const std::string& value, std::string* error ) {
 				options->startGiven = true;
-				if( host::ParseDouble( value, -1e6, 1e6, &options->start ) )
+				if( tools::ParseDouble( value, -1e6, 1e6, &options->start ) )
 					return true;
-				*error = "--start wants " + host::NumberRangeText( -1e6, 1e6, false ) + ", got \"" + value + "\"";
+				*error = "--start wants " + tools::NumberRangeText( -1e6, 1e6, false ) + ", got \"" + value + "\"";
 				return false;
 			} },
 		{ "--from", "T", [ options ]( const std::string& value, std::string* error ) { return ReadTime( "--from", value, &options->from, error ); } },
@@ -201,10 +201,10 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				  *error = "--to must come after --from";
 				  return options->to > 0.0;
 			  } },
-		host::SwitchOption( "--allow-gaps", &options->allowGaps ),
-		host::SwitchOption( "--no-audio", &options->noAudio ),
-		host::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
-		host::FloatOption( "--bar-phase", "P", 0.0f, 1.0f, &options->barPhase ),
+		tools::SwitchOption( "--allow-gaps", &options->allowGaps ),
+		tools::SwitchOption( "--no-audio", &options->noAudio ),
+		tools::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
+		tools::FloatOption( "--bar-phase", "P", 0.0f, 1.0f, &options->barPhase ),
 		{ "--param", "Name=value",
 			[ options ]( const std::string& value, std::string* error ) {
 				if( value.find( '=' ) == std::string::npos || value[ 0 ] == '=' )
@@ -215,13 +215,13 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				options->settings.push_back( value );
 				return true;
 			} },
-		host::TextOption( "--preset", "FILE", &options->preset ),
-		host::TextOption( "--save-preset", "FILE", &options->savePreset ),
-		host::TextOption( "--out", "PATH", &options->output ),
-		host::SwitchOption( "--keep-alpha", &options->keepAlpha ),
-		host::SwitchOption( "--overwrite", &options->overwrite ),
-		host::SwitchOption( "--clamp", &options->clamp ),
-		host::TextOption( "--sheet", "PATH.png", &options->sheet ),
+		tools::TextOption( "--preset", "FILE", &options->preset ),
+		tools::TextOption( "--save-preset", "FILE", &options->savePreset ),
+		tools::TextOption( "--out", "PATH", &options->output ),
+		tools::SwitchOption( "--keep-alpha", &options->keepAlpha ),
+		tools::SwitchOption( "--overwrite", &options->overwrite ),
+		tools::SwitchOption( "--clamp", &options->clamp ),
+		tools::TextOption( "--sheet", "PATH.png", &options->sheet ),
 		{ "--sweep", "Name=v1,v2,...",
 			[ options ]( const std::string& value, std::string* error ) {
 				Sweep sweep;
@@ -235,8 +235,8 @@ std::vector< host::CommandOption > RenderOptionTable( RenderOptions* options )
 				options->sweeps.push_back( sweep );
 				return true;
 			} },
-		host::IntOption( "--sheet-frames", "N", 1, 100, &options->sheetFrames ),
-		host::IntOption( "--cell-width", "W", 16, 4096, &options->cellWidth ),
+		tools::IntOption( "--sheet-frames", "N", 1, 100, &options->sheetFrames ),
+		tools::IntOption( "--cell-width", "W", 16, 4096, &options->cellWidth ),
 	};
 }
 
@@ -278,18 +278,18 @@ bool CheckCombination( RenderOptions* options, std::string* error )
 		options->start = options->from;
 	if( options->output.empty() && options->sheet.empty() )
 		options->output = kDefaultOutput;
-	if( !options->output.empty() && !host::OutputKindOf( options->output, &options->outputKind, error ) )
+	if( !options->output.empty() && !tools::OutputKindOf( options->output, &options->outputKind, error ) )
 		return false;
-	if( host::IsSinglePicture( options->outputKind ) && options->frames > 1 )
+	if( tools::IsSinglePicture( options->outputKind ) && options->frames > 1 )
 	{
 		*error = "--out " + options->output + " is one picture, and " + std::to_string( options->frames ) +
 			" frames are asked for: give a folder (--out " + std::filesystem::path( options->output ).replace_extension().string() + "/) or a video";
 		return false;
 	}
 	// .mov and .webm keep alpha by themselves; the others have none to keep.
-	const host::OutputKind kind = options->outputKind;
+	const tools::OutputKind kind = options->outputKind;
 	if( options->keepAlpha && !options->output.empty() &&
-		( kind == host::OutputKind::kJpeg || kind == host::OutputKind::kMp4 || kind == host::OutputKind::kGif ) )
+		( kind == tools::OutputKind::kJpeg || kind == tools::OutputKind::kMp4 || kind == tools::OutputKind::kGif ) )
 	{
 		*error = "--keep-alpha: " + options->output + " has no alpha to keep; PNG frames, .mov and .webm keep it";
 		return false;
@@ -308,7 +308,7 @@ bool CheckOutputs( const RenderOptions& options, std::string* error )
 		bool folder;
 	};
 	const Written written[] = {
-		{ "--out", options.output, options.outputKind == host::OutputKind::kPngFolder },
+		{ "--out", options.output, options.outputKind == tools::OutputKind::kPngFolder },
 		{ "--sheet", options.sheet, false },
 		{ "--save-preset", options.savePreset, false },
 	};
@@ -317,16 +317,16 @@ bool CheckOutputs( const RenderOptions& options, std::string* error )
 		const Written& one = written[ i ];
 		if( one.path.empty() )
 			continue;
-		if( !host::CheckOutput( one.what, one.path, one.folder, options.input, options.overwrite, error ) )
+		if( !tools::CheckOutput( one.what, one.path, one.folder, options.input, options.overwrite, error ) )
 			return false;
-		if( host::SamePlace( one.path, options.pluginPath ) )
+		if( tools::SamePlace( one.path, options.pluginPath ) )
 		{
 			*error = std::string( one.what ) + " " + one.path + " is the plugin";
 			return false;
 		}
 		for( size_t j = 0; j < i; ++j )
 		{
-			if( !written[ j ].path.empty() && host::SamePlace( written[ j ].path, one.path ) )
+			if( !written[ j ].path.empty() && tools::SamePlace( written[ j ].path, one.path ) )
 			{
 				*error = std::string( written[ j ].what ) + " and " + one.what + " both name " + one.path;
 				return false;
@@ -340,8 +340,8 @@ bool CheckOutputs( const RenderOptions& options, std::string* error )
 ParseOutcome ParseRenderOptions( int argc, char** argv, RenderOptions* options )
 {
 	options->pluginPath = kDefaultPluginPath;
-	const host::CommandLineResult parsed =
-		host::ParseCommandLine( argc, argv, 0, RenderOptionTable( options ), host::OnePositional( "plugin", &options->pluginPath ) );
+	const tools::CommandLineResult parsed =
+		tools::ParseCommandLine( argc, argv, 0, RenderOptionTable( options ), tools::OnePositional( "plugin", &options->pluginPath ) );
 	if( parsed.help )
 	{
 		RenderUsage( stdout );

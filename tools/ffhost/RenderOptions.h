@@ -53,7 +53,7 @@ struct RenderOptions
 	std::vector< Sweep > sweeps;
 	int cellWidth = kDefaultCellWidth;
 	int sheetFrames = kDefaultSheetFrames;
-	host::OutputKind outputKind = host::OutputKind::kPngFolder; // by --out's ending
+	tools::OutputKind outputKind = tools::OutputKind::kPngFolder; // by --out's ending
 	bool keepAlpha = false;
 	bool overwrite = false; // an existing output is replaced whole, once the new one is complete
 	bool clamp = false;     // values outside a parameter's range are clamped rather than refused

@@ -74,19 +74,19 @@ void Usage( FILE* stream )
 int main( int argc, char** argv )
 {
 	soak::Options options;
-	const host::CommandLineResult parsed = host::ParseCommandLine( argc, argv, 1,
+	const tools::CommandLineResult parsed = tools::ParseCommandLine( argc, argv, 1,
 		{
-			host::DoubleOption( "--seconds", "S", 0.0, 1e7, &options.seconds ),
+			tools::DoubleOption( "--seconds", "S", 0.0, 1e7, &options.seconds ),
 			{ "--seed", "N",
 				[ &options ]( const std::string& value, std::string* error ) {
-					options.seedGiven = host::ParseUnsigned64( value, &options.seed );
+					options.seedGiven = tools::ParseUnsigned64( value, &options.seed );
 					if( !options.seedGiven )
 						*error = "--seed wants a whole number from 0, got \"" + value + "\"";
 					return options.seedGiven;
 				} },
-			host::SwitchOption( "--no-large", &options.noLarge ),
+			tools::SwitchOption( "--no-large", &options.noLarge ),
 		},
-		host::OnePositional( "plugin", &options.pluginPath ) );
+		tools::OnePositional( "plugin", &options.pluginPath ) );
 	if( parsed.help )
 	{
 		Usage( stdout );
