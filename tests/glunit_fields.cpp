@@ -2,6 +2,7 @@
 // the input stabilisation and the body physics, read back from the GPU and compared with
 // the rules they implement. The frame below calls the steps in the frame driver's order.
 #include "GlslSources.h"
+#include "fields/BodyPhysics.h"
 #include "fields/FieldSize.h"
 #include "fx/BeginFrame.h"
 #include "fx/FrameworkParams.h"
@@ -992,6 +993,151 @@ TEST_F( FieldsTest, SpringFollowsTheDocumentedStep )
 			EXPECT_NEAR( gpu.swings[ k + 1 ] / gpu.swings[ k ], model.swings[ k + 1 ] / model.swings[ k ], 0.02f ) << "swing " << k + 1;
 	}
 }
+
+// A float texture the passes read filtered and clamped, as they read the fields.
+GLuint CreateFloatTexture( int width, int height )
+{
+	GLuint texture = 0;
+	glGenTextures( 1, &texture );
+	glBindTexture( GL_TEXTURE_2D, texture );
+	glTexImage2D( GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, nullptr );
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR );
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR );
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE );
+	glTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE );
+	glBindTexture( GL_TEXTURE_2D, 0 );
+	return texture;
+}
+
+void UploadFloats( GLuint texture, int width, int height, const float* texels )
+{
+	glBindTexture( GL_TEXTURE_2D, texture );
+	glPixelStorei( GL_UNPACK_ALIGNMENT, 1 );
+	glTexSubImage2D( GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_FLOAT, texels );
+	glBindTexture( GL_TEXTURE_2D, 0 );
+}
+
+// The physics step treats every edge alike: the step on inputs flipped left-right (or top-
+// bottom), with the velocities' component along the flip negated, gives the flipped field.
+// Its reads are clamped to the field; one that runs a texel past the last column or row
+// reads outside the texture there (zero here, undefined on other drivers) and breaks the
+// mirror at that edge only. Driven on the physics pass alone, with smooth inputs that are
+// not symmetric and reach every edge, over five steps (the first two only warm the pair up;
+// the later ones also read the field the step before wrote).
+TEST_F( FieldsTest, PhysicsStepMirrorsWithItsInputs )
+{
+	const int width = 36;
+	const int height = 20;
+	const int steps = 5;
+	// Texel (x, y) of an RGBA field, and a field flipped left-right (`flip` 0) or top-bottom (1).
+	using Field = std::vector< float >;
+	auto texel = [&]( int x, int y ) { return ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4; };
+	auto flipped = [&]( const Field& field, int flip )
+	{
+		Field out( field.size() );
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				const size_t from = flip == 0 ? texel( width - 1 - x, y ) : texel( x, height - 1 - y );
+				std::copy( &field[ from ], &field[ from ] + 4, &out[ texel( x, y ) ] );
+			}
+		}
+		return out;
+	};
+	// Mask field: g soft mask, b wide blur, a luma; body flow: rg uv per second, b trust.
+	Field mask( size_t( width ) * height * 4 );
+	Field flow( mask.size() );
+	for( int y = 0; y < height; ++y )
+	{
+		for( int x = 0; x < width; ++x )
+		{
+			const float u = ( x + 0.5f ) / width;
+			const float v = ( y + 0.5f ) / height;
+			float* m = &mask[ texel( x, y ) ];
+			m[ 0 ] = 0.0f;
+			m[ 1 ] = 0.5f + 0.45f * std::sin( 4.1f * u + 2.3f * v + 0.7f );
+			m[ 2 ] = 0.4f + 0.3f * std::cos( 3.2f * u - 1.9f * v );
+			m[ 3 ] = 0.3f + 0.2f * u * v;
+			float* f = &flow[ texel( x, y ) ];
+			f[ 0 ] = 1.5f * std::sin( 9.7f * u + 1.1f * v + 0.4f );
+			f[ 1 ] = 1.2f * std::cos( 4.3f * u - 6.1f * v );
+			f[ 2 ] = 0.6f + 0.4f * std::sin( 2.0f * u + 2.0f * v );
+			f[ 3 ] = 0.0f;
+		}
+	}
+
+	const GLuint maskTexture = CreateFloatTexture( width, height );
+	const GLuint flowTexture = CreateFloatTexture( width, height );
+	// Five steps on `mask` and `flow`; answers the physics field.
+	auto run = [&]( const Field& maskTexels, const Field& flowTexels )
+	{
+		UploadFloats( maskTexture, width, height, maskTexels.data() );
+		UploadFloats( flowTexture, width, height, flowTexels.data() );
+		fields::BodyPhysics physics;
+		pass::ProgramList programs;
+		physics.ListPrograms( pass::StageFeatures{ true, false }, programs );
+		for( int i = 0; i < programs.Count(); ++i )
+		{
+			if( programs.Need( i ) == pass::ProgramNeed::kAtInit )
+				EXPECT_TRUE( programs.Slot( i ).Build() );
+		}
+		pass::FrameContext frame;
+		frame.field = pass::Size{ width, height };
+		frame.timeStep = 1.0f / 30.0f;
+		frame.inertia = 1.0f;
+		frame.quad = &quad_;
+		frame.analysis.maskField = maskTexture;
+		frame.analysis.bodyFlow = flowTexture;
+		EXPECT_TRUE( physics.EnsureTargets( frame ) );
+		for( int step = 0; step < steps; ++step )
+			physics.Run( frame );
+		Field field = support::ReadTexture( physics.NewestPhysicsField() );
+		physics.Clean();
+		return field;
+	};
+
+	const Field straight = run( mask, flow );
+	// rg body velocity, ba spring displacement: both move with the body.
+	EXPECT_GT( LargestMagnitude( straight, 0 ), 0.1f ) << "the body moves";
+	EXPECT_GT( LargestMagnitude( straight, 2 ), 1e-3f ) << "the spring moves";
+	for( int flip = 0; flip < 2; ++flip )
+	{
+		SCOPED_TRACE( flip == 0 ? "left-right" : "top-bottom" );
+		// The velocity's component along the flip turns round with the picture.
+		Field flowFlipped = flipped( flow, flip );
+		for( size_t i = size_t( flip ); i < flowFlipped.size(); i += 4 )
+			flowFlipped[ i ] = -flowFlipped[ i ];
+		const Field mirrored = flipped( run( flipped( mask, flip ), flowFlipped ), flip );
+		// One half-float step (2^-10 between 1 and 2) where a sum taken in the mirrored order
+		// rounds the other way; a read past the last texel moves the edge texels by several.
+		const float tolerance = 1e-3f;
+		float worst = 0.0f;
+		int worstX = 0;
+		int worstY = 0;
+		for( int y = 0; y < height; ++y )
+		{
+			for( int x = 0; x < width; ++x )
+			{
+				for( int channel = 0; channel < 4; ++channel )
+				{
+					const float sign = channel % 2 == flip ? -1.0f : 1.0f;
+					const float difference = std::fabs( straight[ texel( x, y ) + size_t( channel ) ] - sign * mirrored[ texel( x, y ) + size_t( channel ) ] );
+					if( difference > worst )
+					{
+						worst = difference;
+						worstX = x;
+						worstY = y;
+					}
+				}
+			}
+		}
+		EXPECT_LT( worst, tolerance ) << "at texel " << worstX << ", " << worstY;
+	}
+	glDeleteTextures( 1, &maskTexture );
+	glDeleteTextures( 1, &flowTexture );
+}
+
 // The flow solve on a window of uniform gradients whose remainder implies `texelsPerFrame`
 // texels a frame at 60 frames a second, at the 480-wide field: a window places up to about
 // three texels a frame, so a remainder beyond four comes out bounded at four and not
