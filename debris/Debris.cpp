@@ -58,7 +58,10 @@ void Debris::Run( pass::FrameContext& frame )
 	if( !ready_ || !frame.debrisPicture )
 		return;
 	Simulate( frame );
-	Render( frame );
+	// A frame that passes the input through shows no piece (the main output copies the input
+	// over the whole picture), yet they fly on.
+	if( !frame.passThrough )
+		Render( frame );
 }
 
 void Debris::Simulate( const pass::FrameContext& frame )

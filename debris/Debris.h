@@ -35,7 +35,8 @@ public:
 	// The debris runs this frame: its parameters ask for it and everything is prepared.
 	bool Ready() const { return ready_; }
 
-	// Simulate, then Render, when Ready() and the main pass drew `frame.debrisPicture`.
+	// Simulate, then Render, when Ready() and the main pass drew `frame.debrisPicture`; no
+	// Render in a frame that passes the input through.
 	void Run( pass::FrameContext& frame ) override;
 	void Clean() override;
 

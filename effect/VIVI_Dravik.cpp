@@ -26,6 +26,7 @@ VIVI_Dravik::VIVI_Dravik()
 	// the input while Mix is 1 or more (where the blend hands back the effect alone).
 	AddProgramSwitch( "Volume_3D", -std::numeric_limits< float >::infinity(), 0.001f );
 	AddProgramSwitch( "Mix", 1.0f, std::numeric_limits< float >::infinity() );
+	mix_ = GetParam( "Mix" );
 	// No Studio 3D; debris "Auto" means the "Solid" row; the subject is a person keyed by
 	// the input's alpha.
 	SetupFramework( kGlsl_dravik, false, 1, 0 );
@@ -41,4 +42,9 @@ int VIVI_Dravik::EffectProgramForm() const
 	// Form n: n samples per read of the quad table; one sample per read is the general form.
 	const int samples = cells_.SamplesPerRead();
 	return samples > 1 ? samples : 0;
+}
+
+float VIVI_Dravik::EffectAmount() const
+{
+	return mix_ ? mix_->GetValue() : 1.0f;
 }

@@ -25,7 +25,10 @@ public:
 protected:
 	// The search reading several samples' heights at once where the walk allows it.
 	int EffectProgramForm() const override;
+	// Mix: at 0 the host's picture, untouched.
+	float EffectAmount() const override;
 
 private:
+	std::shared_ptr< ffglqs::Param > mix_;
 	effect::BlockCellTable cells_;
 };

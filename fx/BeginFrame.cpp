@@ -127,6 +127,10 @@ pass::FrameContext BeginFrame( const FrameInputs& start )
 	                 frame.working.height > 0;
 	frame.materialRow = debris::ChooseMaterial( start.settings.material, start.defaultMaterialRow ).row;
 
+	// Past 1 the effect shows alone; at 0, below or not a number the input passes through.
+	frame.effectAmount = pass::ClampedOr( start.effectAmount, 0.0f, 1.0f, 0.0f );
+	frame.passThrough = !( frame.effectAmount > 0.0f );
+
 	// The main pass's target as planned; the main output confirms it once the targets are
 	// made sure of.
 	frame.mainOffscreen = frame.debrisOn || frame.reducedScale;

@@ -34,6 +34,8 @@ struct FrameInputs
 	int defaultMaterialRow = 0;
 	// The declared defaults, which a NaN key or sensitivity reads as.
 	pass::FrameSettings defaults;
+	// How much of its picture the effect shows this frame (see FXBase::EffectAmount).
+	float effectAmount = 1.0f;
 };
 
 pass::FrameContext BeginFrame( const FrameInputs& start );

@@ -156,6 +156,7 @@ pass::FrameContext FXBase::BeginFrame( const FFGLTextureStruct& input )
 	start.inertiaLag = inertiaLag_;
 	start.defaultMaterialRow = defaultMaterialRow_;
 	start.defaults = fx::DefaultFrameworkSettings( paramSet_ );
+	start.effectAmount = EffectAmount();
 	pass::FrameContext frame = fx::BeginFrame( start );
 	frame.barPhase = barPhase_;
 	frame.beatClockBeforeMain = stages_.Main().BeatClockBeforeMain( barPhase_ );

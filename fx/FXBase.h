@@ -85,6 +85,11 @@ protected:
 	// value that is not a number keeps the step). Up to four; call after declaring the
 	// parameter and before SetupFramework.
 	void AddProgramSwitch( const char* name, float low, float high );
+	// How much of the effect's picture the frame shows, asked once a frame before any pass
+	// runs: 1 (the default) the effect as drawn, at 0 (or below, or not a number) the host's
+	// input passes through untouched, and in between the debris' pieces are laid over the
+	// picture at that strength (the effect's own text blends itself). Past 1 reads as 1.
+	virtual float EffectAmount() const { return 1.0f; }
 	// The effect's own form of its text for this frame, asked right before the main pass: a
 	// number above 0 builds the main program with "#define FX_EFFECT_FORM n" in front, and
 	// the text must draw exactly what its general form (0, no define) draws.

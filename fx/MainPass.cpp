@@ -64,7 +64,11 @@ ffglex::FFGLShader& MainPass::ChooseProgram( const pass::FrameContext& frame )
 void MainPass::Run( pass::FrameContext& frame )
 {
 	if( !frame.mainTarget || !frame.quad )
+	{
+		// Nothing to draw this frame (the input passes through): the bars go on counting.
+		beatClock_.Advance( frame.barPhase );
 		return;
+	}
 	ffglex::FFGLShader& program = ChooseProgram( frame );
 	lastProgram_ = program.GetGLID();
 	pass::MainInputs inputs;

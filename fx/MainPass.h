@@ -65,7 +65,7 @@ public:
 	// `beatClock` for the passes before the main pass.
 	float BeatClockBeforeMain( float barPhase ) const { return beatClock_.BeforeMain( barPhase ); }
 
-	// The draw into `frame.mainTarget`.
+	// The draw into `frame.mainTarget`, when the frame has one.
 	void Run( pass::FrameContext& frame ) override;
 	// Frees the variants; the general program is the kit's.
 	void Clean() override;

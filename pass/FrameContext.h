@@ -187,11 +187,23 @@ struct FrameContext
 	bool debrisOn = false;
 	int materialRow = 0;
 
+	// How much of the effect the frame shows, within 0..1, as the effect answered (a value
+	// that is not a number reads as 0): the debris' pieces are laid over the picture at this
+	// strength. At 0 the frame passes the host's input through: the output is the input as
+	// it came (to the bit when it is a valid premultiplied colour, else made one), drawn
+	// straight from the host's texture at the host's size whatever the render scale. The
+	// analysis stages and the debris' simulation run on as in any frame, so that the effect
+	// comes back with warm fields and its pieces in flight; the main pass draws only for the
+	// debris, which lays nothing over the input.
+	float effectAmount = 1.0f;
+	bool passThrough = false;
+
 	// The debris runs this frame: its parameters ask for it and everything it needs is
 	// prepared (decided while the targets are made sure of, before the main target is).
 	bool debrisReady = false;
 	// Where the main pass draws (the host's framebuffer, a reduced-size target or the debris
-	// colour target), chosen while the targets are made sure of.
+	// colour target), chosen while the targets are made sure of; none when the frame passes
+	// the input through without debris.
 	const ffglex::Framebuffer* mainTarget = nullptr;
 	// The main pass draws off-screen: its `resolution` is the working size. BeginFrame
 	// plans it from the debris and the render scale; the main output confirms it once the

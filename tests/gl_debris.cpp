@@ -81,18 +81,21 @@ protected:
 // The disc sweeps right at 90 pixels a second (about 1 picture height a second) for a third
 // of a second: fast enough to break pieces off its outline. Then the picture is empty, so
 // nothing more can be born and whatever still shows is a piece born before; at that frame
-// the working size or the material changes.
+// the working size or the material changes, or Mix comes back from 0 (the input passed
+// through while the pieces were born: they flew on unseen, and show as the effect fades in).
 TEST_F( DebrisFrameTest, PiecesOutliveAChangeOfWorkingSizeOrMaterial )
 {
 	struct Case
 	{
 		const char* what;
 		FFUInt32 parameter;
-		float value;
+		float before;
+		float after;
 	};
 	const Case cases[] = {
-		{ "Render_Scale Full to 50%", support::kRenderScale, support::kScaleHalf },
-		{ "Material Solid to Sand Dust", support::kMaterial, kSandDust },
+		{ "Render_Scale Full to 50%", support::kRenderScale, support::kScaleFull, support::kScaleHalf },
+		{ "Material Solid to Sand Dust", support::kMaterial, kSolid, kSandDust },
+		{ "Mix 0 to 1", support::kMix, 0.0f, 1.0f },
 	};
 	host::InputTexture input;
 	host::OutputTarget output;
@@ -108,7 +111,10 @@ TEST_F( DebrisFrameTest, PiecesOutliveAChangeOfWorkingSizeOrMaterial )
 		{
 			FFInstanceID instance = DebrisInstance( material );
 			ASSERT_NE( instance, nullptr );
-			ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kRenderScale, support::kScaleFull ), FF_SUCCESS );
+			if( material != kNone )
+			{
+				ASSERT_EQ( Plugin().SetFloatParameter( instance, c.parameter, c.before ), FF_SUCCESS );
+			}
 			double seconds = 10.0;
 			for( int frame = 0; frame < 20; ++frame )
 			{
@@ -118,7 +124,7 @@ TEST_F( DebrisFrameTest, PiecesOutliveAChangeOfWorkingSizeOrMaterial )
 			input.Upload( Disc( -1.0f ).data() );
 			if( material != kNone )
 			{
-				ASSERT_EQ( Plugin().SetFloatParameter( instance, c.parameter, c.value ), FF_SUCCESS );
+				ASSERT_EQ( Plugin().SetFloatParameter( instance, c.parameter, c.after ), FF_SUCCESS );
 			}
 			for( int frame = 0; frame < 4; ++frame )
 				ASSERT_EQ( Frame( instance, input, output, seconds += 1.0 / 60.0 ), FF_SUCCESS );

@@ -193,62 +193,140 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 		input.second->texture.Release();
 }
 
-// Mix 0 is the picture every pass reads, byte for byte: no wave, no light band, no lag. The
-// demo's dancer on its translucent stage (a keyed picture) and over the opaque wall, the
-// frames at 10 a second from 3.5 s, compared where the band crosses the middle (4.0 s),
-// grazes a corner (7.0 s) and is off the picture (7.2 s). A moving dancer gives the body
-// physics a displacement to lag the effect by. With Edge_Smooth on, what the passes read of
-// a keyed picture is the stabilised copy, whose alpha follows a moving edge over a few
-// frames by design: so the moving keyed dancer runs with Edge_Smooth 0, and the keyed
-// picture under the default Edge_Smooth stands still (the copy then settles on the input).
+// Mix 0 is the host's picture, byte for byte: no wave, no light band, no lag, no stabilised
+// outline, no render scale and no debris. The demo's dancer on its translucent stage (a
+// keyed picture) and over the opaque wall, moving, the frames at 5 a second from 3.4 s,
+// compared where the band crosses the middle (4.0 s), just after the arm's throw has broken
+// pieces off (5.2 s), where the band grazes a corner (7.0 s) and where it is off the picture
+// and the dancer jumps (7.2 s). A moving dancer gives the body physics a displacement to lag
+// the effect by, and the default Edge_Smooth a stabilised copy whose alpha trails a moving
+// edge by a few frames. On a float framebuffer the output is checked valid as stored and
+// read back in bytes like the rest.
 TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
 {
+	const float kHalfScale = support::kScaleHalf;
+	const float kSolid = 3.0f;
+	const float kMotionSource = 2.0f;
 	struct Case
 	{
 		const char* what;
 		host::DemoScene scene;
-		bool moving;
-		float edgeSmooth;
+		std::vector< std::pair< FFUInt32, float > > params;
+		host::OutputFormat format;
 	};
+	const host::OutputFormat k8 = host::OutputFormat::kRgba8;
 	const Case cases[] = {
-		{ "opaque wall, moving", host::DemoScene::kWall, true, 0.8f },
-		{ "keyed stage, moving, Edge_Smooth 0", host::DemoScene::kStage, true, 0.0f },
-		{ "keyed stage, still", host::DemoScene::kStage, false, 0.8f },
+		{ "opaque wall, defaults", host::DemoScene::kWall, {}, k8 },
+		{ "keyed stage, defaults", host::DemoScene::kStage, {}, k8 },
+		{ "keyed stage, Edge_Smooth 0", host::DemoScene::kStage, { { support::kEdgeSmooth, 0.0f } }, k8 },
+		{ "keyed stage, Render_Scale 50%", host::DemoScene::kStage, { { support::kRenderScale, kHalfScale } }, k8 },
+		{ "keyed stage, debris Solid", host::DemoScene::kStage, { { support::kMaterial, kSolid }, { support::kDebris, 1.0f } }, k8 },
+		{ "opaque wall, Mask_Source Motion, debris Solid, Render_Scale 50%", host::DemoScene::kWall,
+		  { { support::kMaskSource, kMotionSource }, { support::kMaterial, kSolid }, { support::kDebris, 1.0f }, { support::kRenderScale, kHalfScale } },
+		  k8 },
+		{ "keyed stage, debris Solid, on a float framebuffer", host::DemoScene::kStage,
+		  { { support::kMaterial, kSolid }, { support::kDebris, 1.0f } }, host::OutputFormat::kRgba32F },
+		{ "opaque wall, on a half-float framebuffer", host::DemoScene::kWall, {}, host::OutputFormat::kRgba16F },
 	};
 	const int width = 160;
 	const int height = 90;
 	host::InputTexture input;
-	host::OutputTarget output;
 	std::string error;
 	ASSERT_TRUE( input.Create( width, height, &error ) ) << error;
-	ASSERT_TRUE( output.Create( width, height, &error ) ) << error;
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
+		host::OutputTarget output;
+		ASSERT_TRUE( output.Create( width, height, c.format, &error ) ) << error;
 		FFInstanceID instance = Instantiate( width, height );
 		ASSERT_NE( instance, nullptr );
 		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kMix, 0.0f ), FF_SUCCESS );
-		ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kEdgeSmooth, c.edgeSmooth ), FF_SUCCESS );
+		for( const auto& param : c.params )
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, param.first, param.second ), FF_SUCCESS );
 		std::vector< uint8_t > picture;
-		for( int frame = 0; frame <= 37; ++frame )
+		for( int frame = 0; frame <= 19; ++frame )
 		{
-			const double seconds = 3.5 + frame / 10.0;
-			host::RenderDemoAt( c.moving ? seconds : 3.5, width, height, picture, host::DemoMotion::kThrow, 1.0f, c.scene );
+			const double seconds = 3.4 + frame / 5.0;
+			host::RenderDemoAt( seconds, width, height, picture, host::DemoMotion::kThrow, 1.0f, c.scene );
 			input.Upload( picture.data() );
 			ASSERT_EQ( Plugin().SetTime( instance, seconds ), FF_SUCCESS );
 			output.Clear( 1.0f, 0.0f, 1.0f, 1.0f );
 			ASSERT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
-			if( frame != 5 && frame != 35 && frame != 37 )
+			if( frame != 3 && frame != 9 && frame != 18 && frame != 19 )
 				continue;
 			const std::vector< uint8_t > pixels = output.ReadPixels();
 			size_t differing = 0;
 			for( size_t i = 0; i < pixels.size(); ++i )
 				differing += pixels[ i ] != picture[ i ] ? 1 : 0;
 			EXPECT_EQ( differing, 0u ) << "at " << seconds << " s";
+			if( c.format != k8 )
+			{
+				std::string first;
+				EXPECT_EQ( support::CountInvalidPremultiplied( output.ReadPixelsFloat(), width, &first ), 0u ) << first;
+			}
 		}
 		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		output.Release();
 	}
-	output.Release();
+	input.Release();
+}
+
+// At Mix 0 a float input that is not a valid premultiplied colour (colour above alpha,
+// values past 1, NaN, infinities) comes back as the read every pass makes of it: non-finite
+// channels 0, alpha clamped to 0..1, colour to 0..alpha; exactly that on a float
+// framebuffer, valid on a half-float one.
+TEST_F( PictureTest, MixZeroMakesAnInvalidInputValid )
+{
+	const int width = 96;
+	const int height = 60;
+	std::vector< uint8_t > picture;
+	host::RenderDemoAt( 4.0, width, height, picture, host::DemoMotion::kThrow, 1.0f, host::DemoScene::kStage );
+	host::InputTexture input;
+	std::string error;
+	ASSERT_TRUE( input.Create( width, height, width, height, host::OutputFormat::kRgba32F, &error ) ) << error;
+	const host::InputContent contents[] = { host::InputContent::kColourAboveAlpha, host::InputContent::kAboveOne, host::InputContent::kNaN,
+		                                    host::InputContent::kPlusInfinity, host::InputContent::kMinusInfinity };
+	for( host::OutputFormat format : { host::OutputFormat::kRgba32F, host::OutputFormat::kRgba16F } )
+	{
+		host::OutputTarget output;
+		ASSERT_TRUE( output.Create( width, height, format, &error ) ) << error;
+		for( host::InputContent content : contents )
+		{
+			SCOPED_TRACE( std::string( host::InputContentName( content ) ) + " on " + host::OutputFormatName( format ) );
+			std::vector< float > pixels;
+			host::HostilePixels( picture, width, content, pixels );
+			input.UploadFloat( pixels.data() );
+			FFInstanceID instance = Instantiate( width, height );
+			ASSERT_NE( instance, nullptr );
+			ASSERT_EQ( Plugin().SetFloatParameter( instance, support::kMix, 0.0f ), FF_SUCCESS );
+			for( int frame = 0; frame < 2; ++frame )
+			{
+				ASSERT_EQ( Plugin().SetTime( instance, 4.0 + frame / 10.0 ), FF_SUCCESS );
+				output.Clear( 1.0f, 0.0f, 1.0f, 1.0f );
+				ASSERT_EQ( Plugin().Process( instance, &input, output ), FF_SUCCESS );
+			}
+			const std::vector< float > shown = output.ReadPixelsFloat();
+			std::string first;
+			EXPECT_EQ( support::CountInvalidPremultiplied( shown, width, &first ), 0u ) << first;
+			if( format == host::OutputFormat::kRgba32F )
+			{
+				size_t differing = 0;
+				for( size_t i = 0; i < pixels.size(); i += 4 )
+				{
+					float c[ 4 ];
+					for( int k = 0; k < 4; ++k )
+						c[ k ] = std::isfinite( pixels[ i + k ] ) ? pixels[ i + k ] : 0.0f;
+					const float a = std::min( 1.0f, std::max( 0.0f, c[ 3 ] ) );
+					for( int k = 0; k < 3; ++k )
+						differing += shown[ i + k ] != std::min( a, std::max( 0.0f, c[ k ] ) ) ? 1 : 0;
+					differing += shown[ i + 3 ] != a ? 1 : 0;
+				}
+				EXPECT_EQ( differing, 0u );
+			}
+			EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
+		}
+		output.Release();
+	}
 	input.Release();
 }
 

@@ -363,20 +363,53 @@ TEST( BeginFrame, AReducedScaleIsOneBelow0999 )
 	}
 }
 
+// The debris' simulation cuts its pieces from the main pass's picture even while the input
+// passes through; without debris such a frame has no main pass at all.
 TEST( MainTarget, DebrisFirstThenAReducedScaleDrawsOffscreen )
 {
 	const struct
 	{
 		bool reduced;
 		bool debrisReady;
+		bool passThrough;
 		fx::MainTargetKind kind;
 	} cases[] = {
-		{ false, false, fx::MainTargetKind::kHost },
-		{ true, false, fx::MainTargetKind::kReduced },
-		{ false, true, fx::MainTargetKind::kDebris },
-		{ true, true, fx::MainTargetKind::kDebris },
+		{ false, false, false, fx::MainTargetKind::kHost },
+		{ true, false, false, fx::MainTargetKind::kReduced },
+		{ false, true, false, fx::MainTargetKind::kDebris },
+		{ true, true, false, fx::MainTargetKind::kDebris },
+		{ false, false, true, fx::MainTargetKind::kNone },
+		{ true, false, true, fx::MainTargetKind::kNone },
+		{ true, true, true, fx::MainTargetKind::kDebris },
 	};
 	for( const auto& c : cases )
-		EXPECT_EQ( fx::WantedMainTarget( c.reduced, c.debrisReady ), c.kind ) << c.reduced << ", " << c.debrisReady;
+		EXPECT_EQ( fx::WantedMainTarget( c.reduced, c.debrisReady, c.passThrough ), c.kind )
+			<< c.reduced << ", " << c.debrisReady << ", " << c.passThrough;
+}
+
+// The effect's amount as the frame keeps it: within 0..1, and the input passes through at 0,
+// below it and for a value that is not a number.
+TEST( BeginFrame, AnEffectAmountOfZeroPassesTheInputThrough )
+{
+	const float kNaN = std::numeric_limits< float >::quiet_NaN();
+	const float kInf = std::numeric_limits< float >::infinity();
+	const struct
+	{
+		float amount;
+		float kept;
+		bool passThrough;
+	} cases[] = {
+		{ 1.0f, 1.0f, false },   { 0.5f, 0.5f, false },  { 1e-30f, 1e-30f, false }, { 0.0f, 0.0f, true },
+		{ -0.0f, 0.0f, true },   { -1.0f, 0.0f, true },  { kNaN, 0.0f, true },       { 7.0f, 1.0f, false },
+		{ kInf, 1.0f, false },   { -kInf, 0.0f, true },
+	};
+	for( const auto& c : cases )
+	{
+		fx::FrameInputs start = InputsAt( 640, 360 );
+		start.effectAmount = c.amount;
+		const pass::FrameContext frame = fx::BeginFrame( start );
+		EXPECT_EQ( frame.effectAmount, c.kept ) << c.amount;
+		EXPECT_EQ( frame.passThrough, c.passThrough ) << c.amount;
+	}
 }
 } // namespace
