@@ -44,7 +44,8 @@ public:
 	// One step of every piece, the atlas refresh and the flip of the current copy.
 	void Simulate( const pass::FrameContext& frame );
 	// The picture with the pieces, into the host's framebuffer at its viewport: the layers,
-	// then the composite (the picture alone when the layers could not be had).
+	// then the composite (the picture alone when the layers could not be had), the pieces at
+	// the frame's effect amount.
 	void Render( const pass::FrameContext& frame );
 
 	// The current copies, the frame's material row and step, and the clocks, for tests and

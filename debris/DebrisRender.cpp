@@ -300,6 +300,7 @@ void DebrisRender::Draw( const pass::FrameContext& frame, const DebrisSimulation
 	           {
 		           setQuadUniforms( program );
 		           setComposite( program );
+		           program.Set( "pieceAmount", frame.effectAmount );
 	           } );
 }
 

@@ -1045,6 +1045,17 @@ TEST_F( DebrisTest, APieceInFrontCoversThePictureAndOneBehindHidesBehindIt )
 		}
 		EXPECT_FLOAT_EQ( centre[ 3 ], 1.0f );
 		EXPECT_EQ( CountInvalid( pixels ), 0u );
+
+		// At half the effect the piece is laid over the picture at half strength: over an
+		// opaque picture, halfway between the picture and the piece as drawn at full.
+		pass::FrameContext half = Frame( kSolid );
+		half.effectAmount = 0.5f;
+		const std::vector< float > halfPixels = RenderToHost( half );
+		const float* halfCentre = PixelAt( halfPixels, kWidth / 2, kHeight / 2 );
+		const float picture[ 4 ] = { 1.0f, 0.0f, 0.0f, 1.0f };
+		for( int k = 0; k < 4; ++k )
+			EXPECT_NEAR( halfCentre[ k ], 0.5f * ( centre[ k ] + picture[ k ] ), 1e-3f ) << "channel " << k;
+		EXPECT_EQ( CountInvalid( halfPixels ), 0u );
 	}
 }
 

@@ -7,7 +7,8 @@
 // drawn on the sprites' own quads, the only pixels where a layer holds anything, and lays in
 // the first three layers, or all four for the shapes that glow (without glows the third holds
 // the shadow alone). Where quads overlap they
-// write the same colour.
+// write the same colour. The layers are laid in at `pieceAmount`, the share of the effect the
+// frame shows: at 1 as drawn, lower fading them with the rest of the effect.
 out vec4 fragColor;
 
 uniform sampler2D fxTex; // the effect's picture at working size, premultiplied
@@ -17,6 +18,7 @@ uniform vec2 viewSize;
 uniform sampler2D frontLayer;      // pieces in front, premultiplied
 uniform sampler2D backLayer;       // pieces behind, premultiplied
 uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow; or the shadow alone
+uniform float pieceAmount;         // 0..1
 #endif
 #if DEBRIS_LAYERS == 4
 uniform sampler2D glowFrontLayer; // rgb glow in front
@@ -45,9 +47,9 @@ void main()
 	vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );
 	vec4 gF = vec4( glowF, clamp( max( glowF.r, max( glowF.g, glowF.b ) ), 0.0, 1.0 ) );
 	vec4 behind = back + gB * ( 1.0 - back.a );
-	behind = behind + vec4( 0.0, 0.0, 0.0, floorShadow ) * ( 1.0 - behind.a );
+	behind = ( behind + vec4( 0.0, 0.0, 0.0, floorShadow ) * ( 1.0 - behind.a ) ) * pieceAmount;
 	vec4 res = f + behind * ( 1.0 - f.a );
-	vec4 infront = front + gF * ( 1.0 - front.a );
+	vec4 infront = ( front + gF * ( 1.0 - front.a ) ) * pieceAmount;
 	o = infront + res * ( 1.0 - infront.a );
 #endif
 
