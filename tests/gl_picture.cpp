@@ -201,7 +201,8 @@ TEST_F( PictureTest, OutputMatchesTheModel )
 // and the dancer jumps (7.2 s). A moving dancer gives the body physics a displacement to lag
 // the effect by, and the default Edge_Smooth a stabilised copy whose alpha trails a moving
 // edge by a few frames. On a float framebuffer the output is checked valid as stored and
-// read back in bytes like the rest.
+// read back in bytes like the rest. A picture in a larger allocation (the host's loud padding
+// beside it) must come back without any of the padding.
 TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
 {
 	const float kHalfScale = support::kScaleHalf;
@@ -213,6 +214,7 @@ TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
 		host::DemoScene scene;
 		std::vector< std::pair< FFUInt32, float > > params;
 		host::OutputFormat format;
+		bool padded = false;
 	};
 	const host::OutputFormat k8 = host::OutputFormat::kRgba8;
 	const Case cases[] = {
@@ -226,16 +228,16 @@ TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
 		  k8 },
 		{ "keyed stage, debris Solid, on a float framebuffer", host::DemoScene::kStage,
 		  { { support::kMaterial, kSolid }, { support::kDebris, 1.0f } }, host::OutputFormat::kRgba32F },
-		{ "opaque wall, on a half-float framebuffer", host::DemoScene::kWall, {}, host::OutputFormat::kRgba16F },
+		{ "opaque wall in a larger allocation, on a half-float framebuffer", host::DemoScene::kWall, {}, host::OutputFormat::kRgba16F, true },
 	};
 	const int width = 160;
 	const int height = 90;
-	host::InputTexture input;
 	std::string error;
-	ASSERT_TRUE( input.Create( width, height, &error ) ) << error;
 	for( const Case& c : cases )
 	{
 		SCOPED_TRACE( c.what );
+		host::InputTexture input;
+		ASSERT_TRUE( input.Create( width, height, c.padded ? 256 : width, c.padded ? 128 : height, &error ) ) << error;
 		host::OutputTarget output;
 		ASSERT_TRUE( output.Create( width, height, c.format, &error ) ) << error;
 		FFInstanceID instance = Instantiate( width, height );
@@ -267,8 +269,8 @@ TEST_F( PictureTest, MixZeroGivesTheInputBackAtAnyTime )
 		}
 		EXPECT_EQ( Deinstantiate( instance ), FF_SUCCESS );
 		output.Release();
+		input.Release();
 	}
-	input.Release();
 }
 
 // At Mix 0 a float input that is not a valid premultiplied colour (colour above alpha,
