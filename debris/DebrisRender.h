@@ -53,7 +53,8 @@ public:
 
 	// The picture with the pieces of `pieces`' current copy in material row `row`, into the
 	// host's framebuffer at its viewport: the layers, then the composite (the picture alone
-	// when the layers could not be had). `aspect`: the working picture's.
+	// when the layers could not be had), the pieces laid in at the frame's effect amount.
+	// `aspect`: the working picture's.
 	void Draw( const pass::FrameContext& frame, const DebrisSimulation& pieces, int row, float aspect );
 
 	GLuint LayerTexture( int layer ) const { return layers_[ layer ].GetGLID(); }
