@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 # apitrace: the benchmark counts the plugin's GL calls per frame with it.
 # ffmpeg: ffhost reads and writes video with it, and the test suite makes a round trip
 # (about 90 packages without the recommended ones).
+# libglfw3-dev, libimgui-dev: ffhost play's window and panel; xvfb and xauth: its tests run
+# it on a virtual display.
 packages=(cmake make g++ pkg-config libglew-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0
-          libgtest-dev libstb-dev binutils apitrace ffmpeg)
+          libgtest-dev libstb-dev binutils apitrace ffmpeg libglfw3-dev libimgui-dev xvfb xauth)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

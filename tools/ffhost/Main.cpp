@@ -1,8 +1,10 @@
 // ffhost: the headless host on the command line.
 //   ffhost params [plugin]   identity, capabilities and parameter table as a host sees them
 //   ffhost render [options] [plugin]   pictures through the plugin: PNG frames, a video, a sheet
+//   ffhost play [options] [plugin]     the plugin live in a window, every parameter in a panel
 // The plugin defaults to the one built next to this tool.
 #include "tools/ffhost/ParamsCommand.h"
+#include "tools/ffhost/PlayCommand.h"
 #include "tools/ffhost/RenderCommand.h"
 
 #include <cstdio>
@@ -25,6 +27,8 @@ const Subcommand kSubcommands[] = {
 	{ "render", "[options] [plugin]",
 		"the built-in demo or your own picture, sequence or video through the plugin, written as PNG frames, a video or a contact sheet (render --help)",
 		ffhost::RunRender },
+	{ "play", "[options] [plugin]",
+		"the effect live in a window on the demo, your footage or a camera, every parameter in a panel (play --help)", ffhost::RunPlay },
 };
 
 int Usage( FILE* stream )
