@@ -122,7 +122,7 @@ PanelRequests PlayPanel::Draw( PlayParameters& parameters, const PanelStatus& st
 	if( ImGui::Checkbox( "Checkerboard", &checkerboard ) )
 		requests.toggleCheckerboard = true;
 	ImGui::Text( "Frame %lld  %.2f s  at %.4g fps%s", status.frame, status.seconds, status.framesPerSecond, status.stepping ? ", every frame" : "" );
-	ImGui::Text( "Plugin %.1f ms, frame %.1f ms (%.1f a second)", status.pluginMilliseconds, status.frameMilliseconds,
+	ImGui::Text( "Plugin %.1f ms, frame %.1f ms, %.1f fps", status.pluginMilliseconds, status.frameMilliseconds,
 		status.frameMilliseconds > 0.0 ? 1000.0 / status.frameMilliseconds : 0.0 );
 	ImGui::Text( "Dropped %lld frame%s to keep time", status.dropped, status.dropped == 1 ? "" : "s" );
 	ImGui::Text( "Output %dx%d", status.outputWidth, status.outputHeight );
