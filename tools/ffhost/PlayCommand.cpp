@@ -513,8 +513,21 @@ void Player::Resize( int percent )
 	}
 	for( size_t i = 0; i < parameters_.Controls().size() && i < controls.size(); ++i )
 		parameters_.Set( i, controls[ i ].value );
-	if( streamed_ )
-		haveInput_ = true; // the stream's next picture is taken as it comes
+	// The picture shown so far stays the input until the stream's next one comes; the demo
+	// is drawn again at the new size.
+	if( streamed_ && !picture_.pixels.empty() )
+	{
+		std::string error;
+		input_.Release();
+		if( !input_.Create( picture_.width, picture_.height, &error ) )
+		{
+			Fail( kExitFailed, error );
+			window_.RequestClose();
+			return;
+		}
+		input_.Upload( picture_.pixels.data() );
+		haveInput_ = true;
+	}
 	message_ = "Output " + std::to_string( width ) + "x" + std::to_string( height );
 }
 
