@@ -81,7 +81,8 @@ private:
 	void HandleKeys();
 	void HandleRequests( const PanelRequests& requests );
 	void Resize( int percent );
-	bool SavePreset( const std::string& path, std::string* message );
+	// `replace`: without asking first, for --save-preset (checked before the run).
+	bool SavePreset( const std::string& path, std::string* message, bool replace );
 	bool Screenshot( const std::string& path, std::string* message );
 	std::string FreeScreenshotName() const;
 	void CompareState( const char* what, const host::GLStateSnapshot& before );
@@ -306,13 +307,14 @@ bool Player::DrawFrame()
 	{
 		long long taken = wanted;
 		bool fresh = false;
-		// The first picture, and every one under --step, is waited for; later ones are taken
-		// when they are there.
-		if( options_.step || !haveInput_ )
+		// The first picture, and every one under --step, is waited for (a paused step shows
+		// the one it has); later ones are taken when they are there.
+		const bool waited = options_.step || !haveInput_;
+		if( waited && ( wanted != frameNumber_ || !haveInput_ ) )
 			fresh = stream_.WaitFor( options_.step ? wanted : 0, &picture_ );
-		else
+		else if( !waited )
 			fresh = stream_.Take( wanted, &picture_, &taken );
-		if( stream_.Failed( &error ) && !fresh )
+		if( !fresh && stream_.Failed( &error ) )
 			return Fail( kExitFailed, error );
 		if( fresh )
 		{
@@ -454,7 +456,7 @@ std::string Player::FreeScreenshotName() const
 	return std::string();
 }
 
-bool Player::SavePreset( const std::string& path, std::string* message )
+bool Player::SavePreset( const std::string& path, std::string* message, bool replace )
 {
 	std::string error;
 	if( path.empty() )
@@ -468,7 +470,7 @@ bool Player::SavePreset( const std::string& path, std::string* message )
 		return false;
 	}
 	std::error_code ignored;
-	if( std::filesystem::exists( path, ignored ) && replaceAsked_ != path )
+	if( !replace && std::filesystem::exists( path, ignored ) && replaceAsked_ != path )
 	{
 		replaceAsked_ = path;
 		*message = path + " exists: save again to replace it";
@@ -546,7 +548,7 @@ void Player::HandleRequests( const PanelRequests& requests )
 	if( requests.toggleCheckerboard )
 		checkerboard_ = !checkerboard_;
 	if( requests.savePreset )
-		SavePreset( requests.presetPath, &message_ );
+		SavePreset( requests.presetPath, &message_, false );
 	// Taken of the next frame, panel included, before it is shown.
 	if( requests.screenshot )
 		screenshotAsked_ = true;
@@ -647,7 +649,7 @@ int Player::Run()
 	if( ok && !options_.savePreset.empty() )
 	{
 		std::string said;
-		ok = SavePreset( options_.savePreset, &said ) || Fail( kExitFailed, said );
+		ok = SavePreset( options_.savePreset, &said, true ) || Fail( kExitFailed, said );
 		if( ok )
 			std::printf( "%s\n", said.c_str() );
 	}
@@ -675,10 +677,20 @@ int RunPlay( int argc, char** argv )
 	case PlayParse::kWrong: return kExitUsage;
 	case PlayParse::kPlay: break;
 	}
+	std::string error;
+	// The places the run writes are tried first, so a screenshot that cannot be written fails
+	// now, not after the frames.
+	for( const std::string* path : { &options.screenshot, &options.savePreset } )
+	{
+		if( !path->empty() && !tools::CheckWritable( path == &options.screenshot ? "--screenshot" : "--save-preset", *path, &error ) )
+		{
+			std::fprintf( stderr, "ffhost play: %s\n", error.c_str() );
+			return kExitFailed;
+		}
+	}
 	tools::CatchInterruptions();
 	// The plugin's `time` follows the host time sent with every frame, as under render.
 	host::SetEnvironment( "FX_DEMO_CLOCK", "1" );
-	std::string error;
 	host::PluginLibrary plugin;
 	if( !plugin.Load( options.pluginPath, &error ) )
 	{
