@@ -54,6 +54,7 @@ void PlayUsage( FILE* stream )
 		"  --frames N          quit after N frames\n"
 		"  --screenshot FILE   write the whole window, panel included, as a PNG after the last\n"
 		"                      frame\n"
+		"  --overwrite         --screenshot and --save-preset may replace a file that exists\n"
 		"  --check-gl-state    compare the GL state before and after the plugin's frame and the\n"
 		"                      panel's drawing; a difference is reported and the exit status is 1\n"
 		"  plugin              the plugin to load (default %s)\n"
@@ -123,6 +124,7 @@ std::vector< tools::CommandOption > PlayOptionTable( PlayOptions* options )
 		tools::SwitchOption( "--fullscreen", &options->fullscreen ),
 		tools::IntOption( "--frames", "N", 1, kMostFrames, &options->frames ),
 		tools::TextOption( "--screenshot", "FILE", &options->screenshot ),
+		tools::SwitchOption( "--overwrite", &options->overwrite ),
 		tools::SwitchOption( "--check-gl-state", &options->checkGLState ),
 	};
 }
@@ -135,10 +137,15 @@ bool CheckCombination( const PlayOptions& options, std::string* error )
 		return false;
 	}
 	const std::string input = IsCamera( options.input ) ? std::string() : options.input;
-	if( !options.screenshot.empty() && !tools::CheckOutput( "--screenshot", options.screenshot, false, input, false, error ) )
+	if( !options.screenshot.empty() && !tools::CheckOutput( "--screenshot", options.screenshot, false, input, options.overwrite, error ) )
 		return false;
-	if( !options.savePreset.empty() && !tools::CheckOutput( "--save-preset", options.savePreset, false, input, false, error ) )
+	if( !options.savePreset.empty() && !tools::CheckOutput( "--save-preset", options.savePreset, false, input, options.overwrite, error ) )
 		return false;
+	if( tools::SamePlace( options.screenshot, options.pluginPath ) || tools::SamePlace( options.savePreset, options.pluginPath ) )
+	{
+		*error = "--screenshot and --save-preset must not name the plugin";
+		return false;
+	}
 	if( !options.screenshot.empty() && !options.savePreset.empty() && tools::SamePlace( options.screenshot, options.savePreset ) )
 	{
 		*error = "--screenshot and --save-preset both name " + options.screenshot;

@@ -29,6 +29,7 @@ struct PlayOptions
 	bool step = false;       // every frame the next one on the host clock: none dropped, none waited for
 	bool fullscreen = false;
 	bool clamp = false;
+	bool overwrite = false; // --screenshot and --save-preset may replace a file
 	bool checkGLState = false; // compare the GL state around the plugin's and the panel's drawing
 	std::string pluginPath;
 };
