@@ -5,6 +5,7 @@
 // framebuffer as into render's, undisturbed by the panel drawn in the same context.
 #include "tools/common/ChildProcess.h"
 #include "tools/common/ImageFile.h"
+#include "host/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,25 @@ Result RunFfhost( const std::string& command, const std::vector< std::string >& 
 	result.output = process.ReadAll();
 	result.code = process.Wait();
 	return result;
+}
+
+// A subject on the left half, nothing on the right, as a keyer hands it over; `shade`
+// varies the pictures of a sequence.
+std::vector< uint8_t > KeyedPicture( int width, int height, int shade )
+{
+	std::vector< uint8_t > pixels( size_t( width ) * size_t( height ) * 4, 0 );
+	for( int y = 0; y < height; ++y )
+	{
+		for( int x = 0; x < width / 2; ++x )
+		{
+			uint8_t* p = &pixels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
+			p[ 0 ] = uint8_t( ( x * 255 ) / width + shade );
+			p[ 1 ] = uint8_t( ( y * 255 ) / height );
+			p[ 2 ] = uint8_t( 255 - ( x * 97 + y * 31 ) % 256 );
+			p[ 3 ] = 255;
+		}
+	}
+	return pixels;
 }
 
 // Where the play run said the picture is in its screenshot: "the picture at X,Y WxH".
@@ -246,6 +266,66 @@ TEST_F( FfhostPlayTest, PanelSettingReachesThePluginAndItsPresetRendersTheSame )
 	EXPECT_LT( MatchingShare( set, 0, set.height - plain.height, plain ), 0.9 ) << "the settings change the picture";
 	const tools::Picture fromPreset = Rendered( "preset", frames, { "--preset", preset } );
 	EXPECT_EQ( MatchingShare( fromPreset, 0, 0, set ), 1.0 ) << "render --preset of the panel's preset";
+}
+
+// Footage comes through the background stream: under --step every picture in turn, the
+// sequence repeating as render repeats it.
+TEST_F( FfhostPlayTest, SequenceThroughTheStreamShowsRendersFrame )
+{
+	if( !HaveDisplay() )
+		GTEST_SKIP() << skipReason_;
+	for( int i = 0; i < 3; ++i )
+	{
+		char name[ 32 ];
+		std::snprintf( name, sizeof( name ), "shot_%02d.png", i );
+		const std::vector< uint8_t > pixels = KeyedPicture( kWidth, kHeight, i * 40 );
+		ASSERT_TRUE( host::WritePng( Path( name ), kWidth, kHeight, pixels.data(), host::PngAlpha::Straight ) );
+	}
+	const int frames = 5;
+	const std::string screenshot = Path( "window.png" );
+	const std::vector< std::string > input = { "--input", Path( "shot_%02d.png" ) };
+	std::vector< std::string > arguments = { "--step", "--frames", std::to_string( frames ), "--screenshot", screenshot };
+	arguments.insert( arguments.end(), input.begin(), input.end() );
+	const Result play = Play( arguments );
+	ASSERT_EQ( play.code, 0 ) << play.output;
+	ExpectWindowShows( play, Read( screenshot ), Rendered( "render", frames, input ), "a sequence of three pictures" );
+}
+
+// What is wrong before or just after the window opens is said in one line, with render's
+// exit codes; nothing that exists is written over.
+TEST_F( FfhostPlayTest, WrongRunsAnswerWithTheirMessageAndExitCode )
+{
+	if( !HaveDisplay() )
+		GTEST_SKIP() << skipReason_;
+	const std::string existing = Path( "existing.png" );
+	{
+		FILE* file = std::fopen( existing.c_str(), "w" );
+		ASSERT_NE( file, nullptr );
+		std::fputs( "mine", file );
+		std::fclose( file );
+	}
+	struct Case
+	{
+		std::vector< std::string > arguments;
+		int code;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ { "--param", "Nope=1" }, 2, "no parameter named \"Nope\"" },
+		{ { "--param", "Cell=300" }, 2, "outside its range" },
+		{ { "--screenshot", existing }, 2, "exists already" },
+		{ { "--input", Path( "missing.png" ) }, 1, "missing.png" },
+		{ { "--input", Path( "x.png" ), "--speed", "2" }, 2, "shape the built-in demo" },
+	};
+	for( const Case& c : cases )
+	{
+		std::vector< std::string > arguments = { "--frames", "1", "--size", kSize };
+		arguments.insert( arguments.end(), c.arguments.begin(), c.arguments.end() );
+		const Result play = Play( arguments );
+		EXPECT_EQ( play.code, c.code ) << c.arguments[ 0 ] << ": " << play.output;
+		EXPECT_NE( play.output.find( c.message ), std::string::npos ) << c.arguments[ 0 ] << ": " << play.output;
+	}
+	EXPECT_EQ( fs::file_size( existing ), 4u ) << "the existing file is left as it was";
 }
 
 // A plugin that cannot be loaded ends the run with its reason, before any window.
