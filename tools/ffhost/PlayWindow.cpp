@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ffhost
@@ -50,17 +51,24 @@ bool PlayWindow::Open( int width, int height, bool fullscreen, const std::string
 	glfwWindowHint( GLFW_CONTEXT_VERSION_MINOR, 1 );
 	glfwWindowHint( GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE );
 	glfwWindowHint( GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE );
-	// Exactly the size asked for, with no window manager's say in it.
-	glfwWindowHint( GLFW_RESIZABLE, GLFW_TRUE );
+	// Window pixels are picture pixels: at 1:1 the window shows the output as it is.
 	glfwWindowHint( GLFW_SCALE_TO_MONITOR, GLFW_FALSE );
+	GLFWmonitor* primary = glfwGetPrimaryMonitor();
+	const GLFWvidmode* mode = primary ? glfwGetVideoMode( primary ) : nullptr;
+	// A window larger than the screen shrinks, its aspect kept; the picture scales with it.
+	if( mode && ( width > mode->width || height > mode->height ) )
+	{
+		const double scale = std::min( double( mode->width ) / width, double( mode->height ) / height ) * 0.9;
+		width = std::max( 1, int( width * scale ) );
+		height = std::max( 1, int( height * scale ) );
+	}
 	windowedWidth_ = width;
 	windowedHeight_ = height;
-	GLFWmonitor* monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+	GLFWmonitor* monitor = fullscreen && mode ? primary : nullptr;
 	if( monitor )
 	{
-		const GLFWvidmode* mode = glfwGetVideoMode( monitor );
-		width = mode ? mode->width : width;
-		height = mode ? mode->height : height;
+		width = mode->width;
+		height = mode->height;
 	}
 	window_ = glfwCreateWindow( width, height, title.c_str(), monitor, nullptr );
 	if( !window_ )
