@@ -25,8 +25,19 @@ TEST( FfhostPlay, NeedsTheToolWithItsWindow )
 
 #else
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -78,6 +89,14 @@ std::vector< uint8_t > KeyedPicture( int width, int height, int shade )
 		}
 	}
 	return pixels;
+}
+
+std::string FileText( const std::string& path )
+{
+	std::ifstream file( path, std::ios::binary );
+	std::ostringstream text;
+	text << file.rdbuf();
+	return text.str();
 }
 
 // Where the play run said the picture is in its screenshot: "the picture at X,Y WxH".
@@ -326,6 +345,70 @@ TEST_F( FfhostPlayTest, WrongRunsAnswerWithTheirMessageAndExitCode )
 		EXPECT_NE( play.output.find( c.message ), std::string::npos ) << c.arguments[ 0 ] << ": " << play.output;
 	}
 	EXPECT_EQ( fs::file_size( existing ), 4u ) << "the existing file is left as it was";
+}
+
+// Ctrl-C stops a live run, on the demo and on a video whose decoder runs on the stream's
+// thread: exit 130, one line, no decoder left behind.
+TEST_F( FfhostPlayTest, CtrlCStopsCleanly )
+{
+	if( !HaveDisplay() )
+		GTEST_SKIP() << skipReason_;
+	std::vector< std::vector< std::string > > inputs = { {} };
+	const std::string clip = Path( "clip.mp4" );
+	if( !tools::FindProgram( "ffmpeg" ).empty() )
+	{
+		tools::ChildProcess encode;
+		std::string error;
+		ASSERT_TRUE( encode.Start( { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=32x18:rate=25", "-frames:v", "10", "file:" + clip },
+			tools::ChildProcess::Pipe::kNone, &error ) )
+			<< error;
+		ASSERT_EQ( encode.Wait(), 0 );
+		inputs.push_back( { "--input", clip } );
+	}
+	const std::string log = Path( "play.log" );
+	setenv( "DISPLAY", display_.c_str(), 1 );
+	for( const std::vector< std::string >& input : inputs )
+	{
+		std::vector< std::string > arguments = { ORV_FFHOST_PATH, "play", ORV_PLUGIN_PATH, "--size", kSize };
+		arguments.insert( arguments.end(), input.begin(), input.end() );
+		std::vector< char* > argv;
+		for( const std::string& argument : arguments )
+			argv.push_back( const_cast< char* >( argument.c_str() ) );
+		argv.push_back( nullptr );
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init( &actions );
+		posix_spawn_file_actions_addopen( &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
+		posix_spawn_file_actions_adddup2( &actions, 1, 2 );
+		pid_t pid = -1;
+		ASSERT_EQ( posix_spawn( &pid, argv[ 0 ], &actions, nullptr, argv.data(), environ ), 0 );
+		posix_spawn_file_actions_destroy( &actions );
+		// Interrupted once it plays: the window is open and frames are drawn.
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
+		while( std::chrono::steady_clock::now() < deadline && FileText( log ).find( "Playing" ) == std::string::npos )
+			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+		std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
+		kill( pid, SIGINT );
+		int status = 0;
+		pid_t done = 0;
+		const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
+		while( ( done = waitpid( pid, &status, WNOHANG ) ) == 0 && std::chrono::steady_clock::now() < stopBy )
+			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
+		if( done == 0 )
+		{
+			kill( pid, SIGKILL );
+			waitpid( pid, &status, 0 );
+			ADD_FAILURE() << "still playing 30 s after SIGINT";
+		}
+		const std::string said = FileText( log );
+		EXPECT_TRUE( WIFEXITED( status ) && WEXITSTATUS( status ) == 130 ) << said;
+		EXPECT_NE( said.find( "stopped by SIGINT after" ), std::string::npos ) << said;
+		for( const fs::directory_entry& process : fs::directory_iterator( "/proc" ) )
+		{
+			const std::string command = FileText( ( process.path() / "cmdline" ).string() );
+			EXPECT_EQ( command.find( clip ), std::string::npos ) << "left running: " << command;
+		}
+	}
+	unsetenv( "DISPLAY" );
 }
 
 // A plugin that cannot be loaded ends the run with its reason, before any window.
