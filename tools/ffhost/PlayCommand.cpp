@@ -23,6 +23,7 @@
 #include "tools/ffhost/PlayPanel.h"
 #include "tools/ffhost/PlayParameters.h"
 #include "tools/ffhost/PlayWindow.h"
+#include "tools/ffhost/RenderOptions.h"
 
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
@@ -42,12 +43,8 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-const int kDemoWidth = 960;
-const int kDemoHeight = 540;
-const double kDefaultRate = 30.0;
+// Room for the panel's first controls beside a small picture.
 const int kLeastWindowHeight = 600;
-const int kExitFailed = 1;
-const int kExitUsage = 2;
 // Differences of GL state reported at most, for a plugin that changes state every frame.
 const size_t kMostStateReports = 12;
 
@@ -106,7 +103,7 @@ private:
 	int inputHeight_ = 0;
 	int width_ = 0; // the output's
 	int height_ = 0;
-	double framesPerSecond_ = kDefaultRate;
+	double framesPerSecond_ = kDefaultFramesPerSecond;
 	std::vector< std::string > presetSettings_;
 
 	PlayWindow window_;
@@ -156,15 +153,15 @@ bool Player::Prepare()
 	}
 	if( options_.input.empty() )
 	{
-		inputWidth_ = kDemoWidth;
-		inputHeight_ = kDemoHeight;
+		inputWidth_ = kDefaultDemoWidth;
+		inputHeight_ = kDefaultDemoHeight;
 	}
 	else if( IsCamera( options_.input ) )
 	{
 		// A camera's own size is known only once it runs: it is scaled to the output's.
 		camera_ = true;
-		inputWidth_ = kDemoWidth;
-		inputHeight_ = kDemoHeight;
+		inputWidth_ = kDefaultDemoWidth;
+		inputHeight_ = kDefaultDemoHeight;
 	}
 	else
 	{
@@ -192,7 +189,7 @@ bool Player::Prepare()
 	pictureHeight_ = footage_ ? footage_->PictureHeight() : height_;
 	framesPerSecond_ = options_.framesPerSecond > 0.0 ? options_.framesPerSecond
 	                   : footage_ && footage_->FrameRate() > 0.0 ? footage_->FrameRate()
-	                                                            : kDefaultRate;
+	                                                            : kDefaultFramesPerSecond;
 	if( !plugin_.GetInfo() || plugin_.Initialise() != FF_SUCCESS )
 		return Fail( kExitFailed, plugin_.Path() + " answers no information record or refuses code 34 (initialise)" );
 	return true;

@@ -3,6 +3,7 @@
 #include "tools/ffhost/PlayCommand.h"
 
 #include "tools/ffhost/PlayOptions.h"
+#include "tools/ffhost/RenderOptions.h"
 
 #include <cstdio>
 
@@ -14,10 +15,10 @@ int RunPlay( int argc, char** argv )
 	switch( ParsePlayOptions( argc, argv, &options ) )
 	{
 	case PlayParse::kHelpShown: return 0;
-	case PlayParse::kWrong: return 2;
+	case PlayParse::kWrong: return kExitUsage;
 	case PlayParse::kPlay: break;
 	}
 	std::fprintf( stderr, "ffhost play: this build of ffhost has no window; ffhost render draws the same frames to files\n" );
-	return 1;
+	return kExitFailed;
 }
 } // namespace ffhost
