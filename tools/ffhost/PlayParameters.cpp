@@ -33,6 +33,9 @@ void PlayParameters::Read( const host::PluginLibrary& plugin, FFInstanceID insta
 		ParameterControl control;
 		control.index = index;
 		control.type = plugin.GetParameterType( index );
+		// Text, file and buffer parameters carry no float a control could move.
+		if( control.type == FF_TYPE_TEXT || control.type == FF_TYPE_FILE || control.type == FF_TYPE_BUFFER )
+			continue;
 		control.name = tools::FieldText( name, kTextBytes );
 		char displayName[ kTextBytes ] = {};
 		if( plugin.GetParameterDisplayName( instance, index, displayName, kTextBytes ) == FF_SUCCESS )
@@ -94,7 +97,7 @@ bool PlayParameters::Apply( const std::string& setting, tools::OutOfRange policy
 			tools::ApplySetting( *plugin_, instance_, setting, applied, error, policy );
 			return false;
 		}
-		*error = name + " is hidden by the plugin";
+		*error = name + " is hidden by the plugin, or takes no number";
 		return false;
 	}
 	float value = 0.0f;

@@ -29,7 +29,8 @@ struct ParameterControl
 class PlayParameters
 {
 public:
-	// The instance's table; parameters the plugin hides (code 45) are left out.
+	// The instance's table; parameters the plugin hides (code 45) and those that take no
+	// number (text, file, buffer) are left out.
 	void Read( const host::PluginLibrary& plugin, FFInstanceID instance );
 	const std::vector< ParameterControl >& Controls() const { return controls_; }
 
