@@ -75,6 +75,9 @@ private:
 	bool ApplyStartSettings();
 	bool Loop();
 	bool DrawFrame();
+	bool NextPicture();
+	bool RunPlugin( double seconds, double* pluginSeconds );
+	PanelRequests ShowWindow( double seconds, double pluginSeconds, PictureRect* rect, int* windowHeight );
 	void HandleKeys();
 	void HandleRequests( const PanelRequests& requests );
 	void Resize( int percent );
@@ -126,7 +129,6 @@ private:
 	bool haveInput_ = false;
 	bool screenshotAsked_ = false;
 
-	double pluginMilliseconds_ = 0.0;
 	double frameMilliseconds_ = 0.0;
 	double pluginSecondsInAll_ = 0.0;
 	std::string message_;
@@ -279,11 +281,10 @@ void Player::CompareState( const char* what, const host::GLStateSnapshot& before
 		status_ = kExitFailed;
 }
 
-// One pass of the loop: the picture of the clock's frame through the plugin into the host's
-// framebuffer, that shown in the window, the panel over it.
-bool Player::DrawFrame()
+// The picture of the clock's frame, or of the next one under --step, as the input texture.
+// Footage that has no newer picture yet keeps the one it has; the clock goes on.
+bool Player::NextPicture()
 {
-	const Clock::time_point frameStart = Clock::now();
 	std::string error;
 	long long wanted = ( long long )( std::floor( playSeconds_ * framesPerSecond_ + 1e-9 ) );
 	if( options_.step )
@@ -299,48 +300,50 @@ bool Player::DrawFrame()
 			input_.Upload( picture_.pixels.data() );
 			haveInput_ = true;
 		}
+		frameNumber_ = wanted;
+		return true;
 	}
-	else
+	long long taken = wanted;
+	bool fresh = false;
+	// The first picture, and every one under --step, is waited for (a paused step shows the
+	// one it has); later ones are taken when they are there.
+	const bool waited = options_.step || !haveInput_;
+	if( waited && ( wanted != frameNumber_ || !haveInput_ ) )
+		fresh = stream_.WaitFor( options_.step ? wanted : 0, &picture_ );
+	else if( !waited )
+		fresh = stream_.Take( wanted, &picture_, &taken );
+	if( !fresh && stream_.Failed( &error ) )
+		return Fail( kExitFailed, error );
+	if( fresh )
 	{
-		long long taken = wanted;
-		bool fresh = false;
-		// The first picture, and every one under --step, is waited for (a paused step shows
-		// the one it has); later ones are taken when they are there.
-		const bool waited = options_.step || !haveInput_;
-		if( waited && ( wanted != frameNumber_ || !haveInput_ ) )
-			fresh = stream_.WaitFor( options_.step ? wanted : 0, &picture_ );
-		else if( !waited )
-			fresh = stream_.Take( wanted, &picture_, &taken );
-		if( !fresh && stream_.Failed( &error ) )
-			return Fail( kExitFailed, error );
-		if( fresh )
+		if( picture_.width != input_.Width() || picture_.height != input_.Height() )
 		{
-			if( picture_.width != input_.Width() || picture_.height != input_.Height() )
-			{
-				input_.Release();
-				if( !input_.Create( picture_.width, picture_.height, &error ) )
-					return Fail( kExitFailed, error );
-			}
-			input_.Upload( picture_.pixels.data() );
-			haveInput_ = true;
-			wanted = taken;
+			input_.Release();
+			if( !input_.Create( picture_.width, picture_.height, &error ) )
+				return Fail( kExitFailed, error );
 		}
+		input_.Upload( picture_.pixels.data() );
+		haveInput_ = true;
+		wanted = taken;
 	}
 	frameNumber_ = wanted;
+	return true;
+}
 
-	// The host clock: render's, frame by frame, so --step shows render's frames.
-	const double seconds = options_.start + double( frameNumber_ ) / framesPerSecond_;
+// Code 17 into the host's framebuffer at the host clock's time, as render sends it, so that
+// --step shows render's frames. Answers the plugin's seconds, finished.
+bool Player::RunPlugin( double seconds, double* pluginSeconds )
+{
 	plugin_.SetTime( instance_, seconds );
 	if( options_.bpm > 0.0f || options_.barPhase >= 0.0f )
 	{
 		const double bpm = options_.bpm > 0.0f ? options_.bpm : 120.0;
-		const double bars = ( double( frameNumber_ ) / framesPerSecond_ ) * bpm / 240.0;
+		const double bars = ( double( frameNumber_ ) / framesPerSecond_ ) * bpm / 240.0; // four beats a bar
 		const double phase = std::max( 0.0f, options_.barPhase ) + bars;
 		plugin_.SetBeatInfo( instance_, float( bpm ), float( phase - std::floor( phase ) ) );
 	}
-
 	glFinish();
-	const Clock::time_point pluginStart = Clock::now();
+	const Clock::time_point start = Clock::now();
 	host::GLStateSnapshot before;
 	if( options_.checkGLState )
 	{
@@ -351,51 +354,71 @@ bool Player::DrawFrame()
 	if( options_.checkGLState )
 		CompareState( "the plugin", before );
 	glFinish();
-	const double pluginSeconds = Seconds( Clock::now() - pluginStart );
-	pluginSecondsInAll_ += pluginSeconds;
+	*pluginSeconds = Seconds( Clock::now() - start );
+	pluginSecondsInAll_ += *pluginSeconds;
 	if( result != FF_SUCCESS )
 		return Fail( kExitFailed, "code 17 (process) failed at frame " + std::to_string( frameNumber_ ) );
 	++framesDrawn_;
+	return true;
+}
 
-	// The window: the picture in its area, the panel on the right.
+// The window's back buffer: the picture in its area, the panel on the right.
+PanelRequests Player::ShowWindow( double seconds, double pluginSeconds, PictureRect* rect, int* windowHeight )
+{
 	int windowWidth = 0;
-	int windowHeight = 0;
-	window_.FramebufferSize( &windowWidth, &windowHeight );
+	window_.FramebufferSize( &windowWidth, windowHeight );
 	glBindFramebuffer( GL_FRAMEBUFFER, 0 );
-	glViewport( 0, 0, windowWidth, windowHeight );
+	glViewport( 0, 0, windowWidth, *windowHeight );
 	glClearColor( 0.09f, 0.09f, 0.1f, 1.0f );
 	glClear( GL_COLOR_BUFFER_BIT );
 	glClearColor( 0.0f, 0.0f, 0.0f, 0.0f );
 	const int areaWidth = std::max( 1, windowWidth - ( showPanel_ ? PlayPanel::kWidth : 0 ) );
-	const PictureRect rect = FitPicture( width_, height_, 0, 0, areaWidth, windowHeight );
-	view_.Draw( output_.Texture(), rect, checkerboard_ );
-	glViewport( 0, 0, windowWidth, windowHeight );
+	*rect = FitPicture( width_, height_, 0, 0, areaWidth, *windowHeight );
+	view_.Draw( output_.Texture(), *rect, checkerboard_ );
+	glViewport( 0, 0, windowWidth, *windowHeight );
+	if( !showPanel_ )
+		return PanelRequests();
 
-	PanelRequests requests;
-	if( showPanel_ )
-	{
-		PanelStatus status;
-		const PluginInfoStruct* info = plugin_.GetInfo();
-		status.plugin = tools::FieldText( reinterpret_cast< const char* >( info->PluginName ), sizeof( info->PluginName ) );
-		status.source = SourceText();
-		status.outputWidth = width_;
-		status.outputHeight = height_;
-		status.seconds = seconds;
-		status.frame = frameNumber_;
-		status.paused = paused_;
-		status.stepping = options_.step;
-		status.pluginMilliseconds = pluginMilliseconds_ = 1000.0 * pluginSeconds;
-		status.frameMilliseconds = frameMilliseconds_;
-		status.framesPerSecond = framesPerSecond_;
-		status.dropped = Dropped();
-		status.checkerboard = checkerboard_;
-		status.message = message_;
-		if( options_.checkGLState )
-			before = host::GLStateSnapshot::Capture();
-		requests = panel_.Draw( parameters_, status, windowWidth, windowHeight );
-		if( options_.checkGLState )
-			CompareState( "the panel", before );
-	}
+	PanelStatus status;
+	const PluginInfoStruct* info = plugin_.GetInfo();
+	status.plugin = tools::FieldText( reinterpret_cast< const char* >( info->PluginName ), sizeof( info->PluginName ) );
+	status.source = SourceText();
+	status.outputWidth = width_;
+	status.outputHeight = height_;
+	status.seconds = seconds;
+	status.frame = frameNumber_;
+	status.paused = paused_;
+	status.stepping = options_.step;
+	status.pluginMilliseconds = 1000.0 * pluginSeconds;
+	status.frameMilliseconds = frameMilliseconds_;
+	status.framesPerSecond = framesPerSecond_;
+	status.dropped = Dropped();
+	status.checkerboard = checkerboard_;
+	status.message = message_;
+	host::GLStateSnapshot before;
+	if( options_.checkGLState )
+		before = host::GLStateSnapshot::Capture();
+	const PanelRequests requests = panel_.Draw( parameters_, status, windowWidth, *windowHeight );
+	if( options_.checkGLState )
+		CompareState( "the panel", before );
+	return requests;
+}
+
+// One pass of the loop: the clock's picture through the plugin into the host's framebuffer,
+// that shown in the window with the panel over it, screenshots of the whole, then what the
+// panel asked for.
+bool Player::DrawFrame()
+{
+	const Clock::time_point frameStart = Clock::now();
+	if( !NextPicture() )
+		return false;
+	const double seconds = options_.start + double( frameNumber_ ) / framesPerSecond_;
+	double pluginSeconds = 0.0;
+	if( !RunPlugin( seconds, &pluginSeconds ) )
+		return false;
+	PictureRect rect;
+	int windowHeight = 0;
+	const PanelRequests requests = ShowWindow( seconds, pluginSeconds, &rect, &windowHeight );
 
 	if( screenshotAsked_ )
 	{
