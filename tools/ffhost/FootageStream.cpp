@@ -69,14 +69,19 @@ void FootageStream::Run()
 			ready_.clear();
 			next_ = 0;
 			dropped_ = 0;
+			// Only this thread touches the footage: the window need not wait for the rewind.
+			lock.unlock();
 			std::string error;
-			if( footage_ && !footage_->Rewind( &error ) )
+			const bool rewound = !footage_ || footage_->Rewind( &error );
+			lock.lock();
+			if( !rewound )
 			{
 				failed_ = true;
 				error_ = error;
 				changed_.notify_all();
 				return;
 			}
+			continue;
 		}
 		Numbered item;
 		if( !spare_.empty() )
@@ -182,11 +187,12 @@ void FootageStream::Stop()
 		stop_ = true;
 		changed_.notify_all();
 	}
-	// A decoder blocked on its pipe is ended so the thread sees the end of its output.
-	if( camera_ )
-		camera_->Stop();
+	// The thread ends after the picture it decodes now (a camera gives one a frame), and
+	// only then is the decoder ended: its pipe is never closed under a read.
 	if( thread_.joinable() )
 		thread_.join();
+	if( camera_ )
+		camera_->Stop();
 	footage_.reset();
 	camera_.reset();
 }
