@@ -1080,7 +1080,9 @@ TEST_F( FieldsTest, PhysicsStepMirrorsWithItsInputs )
 		for( int i = 0; i < programs.Count(); ++i )
 		{
 			if( programs.Need( i ) == pass::ProgramNeed::kAtInit )
+			{
 				EXPECT_TRUE( programs.Slot( i ).Build() );
+			}
 		}
 		pass::FrameContext frame;
 		frame.field = pass::Size{ width, height };
