@@ -77,6 +77,12 @@ void Debris::Render( const pass::FrameContext& frame )
 	render_.Draw( frame, simulation_, row_, Aspect() );
 }
 
+void Debris::ListTextures( pass::TextureList& textures ) const
+{
+	simulation_.ListTextures( textures );
+	render_.ListTextures( textures );
+}
+
 void Debris::Clean()
 {
 	simulation_.Release();

@@ -38,6 +38,7 @@ public:
 	// Simulate, then Render, when Ready() and the main pass drew `frame.debrisPicture`; no
 	// Render in a frame that passes the input through.
 	void Run( pass::FrameContext& frame ) override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	// The two halves of Run, on their own for tests.

@@ -10,6 +10,7 @@
 #include "pass/FrameContext.h"
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
+#include "pass/TextureList.h"
 
 #include <string>
 
@@ -58,6 +59,12 @@ public:
 	void Draw( const pass::FrameContext& frame, const DebrisSimulation& pieces, int row, float aspect );
 
 	GLuint LayerTexture( int layer ) const { return layers_[ layer ].GetGLID(); }
+	// The layers, for the memory figures.
+	void ListTextures( pass::TextureList& textures ) const
+	{
+		for( const ffglex::Texture2D& layer : layers_ )
+			textures.Add( layer, "debris layer" );
+	}
 
 	void Release();
 

@@ -158,4 +158,13 @@ void DebrisSimulation::Release()
 	atlasProgram_.Release();
 	timeStep_ = 1.0f / 60.0f;
 }
+void DebrisSimulation::ListTextures( pass::TextureList& textures ) const
+{
+	for( const PieceCopy* copy : { &copies_.Newest(), &copies_.Older() } )
+	{
+		for( const ffglex::Texture2D& state : copy->state )
+			textures.Add( state, "debris state" );
+		textures.Add( copy->atlas, "debris atlas" );
+	}
+}
 } // namespace debris

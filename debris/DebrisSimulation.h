@@ -10,6 +10,7 @@
 #include "pass/ProgramSlot.h"
 #include "pass/Subsystem.h"
 #include "pass/TargetPair.h"
+#include "pass/TextureList.h"
 
 #include <GL/glew.h>
 
@@ -52,6 +53,8 @@ public:
 	const ffglex::Texture2D* State() const { return copies_.Newest().state; }
 	GLuint StateTexture( int index ) const { return copies_.Newest().state[ index ].GetGLID(); }
 	GLuint AtlasTexture() const { return copies_.Newest().atlas.GetGLID(); }
+	// Both copies' state and atlas textures, for the memory figures.
+	void ListTextures( pass::TextureList& textures ) const;
 	// The last step's time step, and the clocks the pieces' looks follow.
 	float TimeStep() const { return timeStep_; }
 	float Clock() const { return clock_; }

@@ -225,6 +225,14 @@ void BlockCellTable::AddMainInputs( const pass::FrameContext& /*frame*/, pass::M
 	inputs.AddUniform( "cellReachOn", reachDrawn_ ? 1.0f : 0.0f );
 }
 
+void BlockCellTable::ListTextures( pass::TextureList& textures ) const
+{
+	textures.Add( table_, "cells" );
+	textures.Add( quads_, "cell quads" );
+	textures.Add( near_, "cell neighbours" );
+	textures.Add( reach_, "cell reach" );
+}
+
 void BlockCellTable::Clean()
 {
 	table_.Release();

@@ -70,6 +70,7 @@ public:
 	// The cells, their quads and the reach.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	// How many successive samples of the search one read of the quad table serves this

@@ -32,7 +32,7 @@ VIVI_Dravik::VIVI_Dravik()
 	SetupFramework( kGlsl_dravik, false, 1, 0 );
 	// The block search reads each cell's colour and height from a table drawn once a frame.
 	cells_.UseParams( GetParam( "Cell" ), GetParam( "Gamma" ), GetParam( "Palette" ), GetParam( "Height" ), GetParam( "Angle" ) );
-	AddMainStage( cells_ );
+	AddMainStage( cells_, "cells" );
 }
 
 VIVI_Dravik::~VIVI_Dravik() = default;

@@ -22,6 +22,8 @@ public:
 	struct Row
 	{
 		pass::Subsystem* stage;
+		// What the stage is called in figures and reports.
+		const char* name;
 		const char* segment;
 	};
 	static const int kRows = 7;
@@ -55,8 +57,9 @@ private:
 	BodyFlow flow_;
 	BodyPhysics physics_;
 	const Row rows_[ kRows ] = {
-		{ &stabiliser_, "stab" }, { &reveal_, nullptr }, { &subject_, "fields" }, { &mask_, nullptr },
-		{ &motion_, nullptr },    { &flow_, nullptr },   { &physics_, nullptr },
+		{ &stabiliser_, "stabilise", "stab" }, { &reveal_, "reveal", nullptr }, { &subject_, "subject", "fields" },
+		{ &mask_, "mask", nullptr },           { &motion_, "motion", nullptr }, { &flow_, "flow", nullptr },
+		{ &physics_, "physics", nullptr },
 	};
 };
 } // namespace fields

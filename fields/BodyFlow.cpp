@@ -153,6 +153,17 @@ void BodyFlow::ReleaseTargets()
 	size_ = FieldSize{};
 }
 
+void BodyFlow::ListTextures( pass::TextureList& textures ) const
+{
+	for( const pass::FramebufferPair& pair : signal_ )
+		textures.AddPair( pair, "flow level" );
+	for( int level = 0; level < kLevels; ++level )
+	{
+		textures.Add( gradient_[ level ], "flow gradient" );
+		textures.Add( flow_[ level ], "flow" );
+	}
+}
+
 void BodyFlow::Clean()
 {
 	ReleaseTargets();

@@ -34,6 +34,7 @@ public:
 	// The signal levels from the newest mask field, then gradient and solve from the
 	// smallest level to the field size.
 	void Run( pass::FrameContext& frame ) override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	// rg flow in uv per second, b trust 0..1, at field size.

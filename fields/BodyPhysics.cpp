@@ -117,6 +117,16 @@ void BodyPhysics::ReleaseTargets()
 	size_ = FieldSize{};
 }
 
+void BodyPhysics::ListTextures( pass::TextureList& textures ) const
+{
+	for( const StepTargets* targets : { &pair_.Newest(), &pair_.Older() } )
+	{
+		textures.Add( targets->field, "physics" );
+		textures.Add( targets->velocity, "physics velocity" );
+	}
+	textures.Add( inertiaField_, "inertia" );
+}
+
 void BodyPhysics::Clean()
 {
 	ReleaseTargets();

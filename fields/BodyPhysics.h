@@ -40,6 +40,7 @@ public:
 	// the inertia low-pass.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	GLuint NewestPhysicsField() const { return pair_.Newest().field.GetGLID(); }

@@ -131,6 +131,12 @@ void InertiaReach::ReleaseTargets()
 	drawnSquare_ = 0;
 }
 
+void InertiaReach::ListTextures( pass::TextureList& textures ) const
+{
+	textures.Add( squares_, "inertia squares" );
+	textures.Add( reach_, "inertia reach" );
+}
+
 void InertiaReach::Clean()
 {
 	ReleaseTargets();

@@ -47,6 +47,7 @@ public:
 	// square's window; only while the disc runs in place.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	// Whether the main program may leave out the taps (on by default; off for a test that

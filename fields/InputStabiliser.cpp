@@ -95,6 +95,11 @@ void InputStabiliser::Run( pass::FrameContext& frame )
 	results.stabilisedPrevious = pair_.Older().GetTextureHandle();
 }
 
+void InputStabiliser::ListTextures( pass::TextureList& textures ) const
+{
+	textures.AddPair( pair_, "stabilised input" );
+}
+
 void InputStabiliser::Clean()
 {
 	pair_.Release();

@@ -29,6 +29,7 @@ public:
 	// The pass, when the frame stabilises. Fills the frame's current input and the
 	// stabilised pair's part of its analysis results.
 	void Run( pass::FrameContext& frame ) override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	int WarmUp() const { return pair_.WarmUp(); }

@@ -130,6 +130,13 @@ void MaskField::ReleaseTargets()
 	size_ = FieldSize{};
 }
 
+void MaskField::ListTextures( pass::TextureList& textures ) const
+{
+	textures.Add( rawField_, "mask" );
+	textures.Add( blurScratch_, "mask blur" );
+	textures.AddPair( pair_, "mask field" );
+}
+
 void MaskField::Clean()
 {
 	ReleaseTargets();

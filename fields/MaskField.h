@@ -45,6 +45,7 @@ public:
 	// Mask pass, horizontal and vertical blur, field smoothing; publishes the newest field.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	GLuint NewestField() const { return pair_.Newest().GetTextureHandle(); }

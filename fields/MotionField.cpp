@@ -56,6 +56,11 @@ void MotionField::ReleaseTargets()
 	size_ = FieldSize{};
 }
 
+void MotionField::ListTextures( pass::TextureList& textures ) const
+{
+	textures.AddPair( pair_, "motion" );
+}
+
 void MotionField::Clean()
 {
 	ReleaseTargets();

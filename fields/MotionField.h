@@ -27,6 +27,7 @@ public:
 	bool EnsureTargets( pass::FrameContext& frame ) override;
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	GLuint NewestField() const { return pair_.Newest().GetTextureHandle(); }

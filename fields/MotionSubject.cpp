@@ -96,6 +96,13 @@ void MotionSubject::ReleaseTargets()
 	ranBefore_ = false;
 }
 
+void MotionSubject::ListTextures( pass::TextureList& textures ) const
+{
+	textures.Add( change_, "subject change" );
+	textures.Add( spread_, "subject spread" );
+	textures.AddPair( pair_, "subject" );
+}
+
 void MotionSubject::Clean()
 {
 	ReleaseTargets();

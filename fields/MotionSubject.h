@@ -34,6 +34,7 @@ public:
 	bool EnsureTargets( pass::FrameContext& frame ) override;
 	// Change, spread and hold; publishes the newest subject for the mask pass.
 	void Run( pass::FrameContext& frame ) override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	GLuint NewestSubject() const { return pair_.Newest().GetTextureHandle(); }

@@ -83,6 +83,12 @@ void Reveal::ReleasePair()
 	size_ = FieldSize{};
 }
 
+void Reveal::ListTextures( pass::TextureList& textures ) const
+{
+	textures.AddPair( pair_, "reveal" );
+	textures.Add( black_, "reveal (none yet)" );
+}
+
 void Reveal::Clean()
 {
 	ReleasePair();

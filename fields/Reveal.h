@@ -30,6 +30,7 @@ public:
 	// Runs right after the stabilisation.
 	void Run( pass::FrameContext& frame ) override;
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	int WarmUp() const { return pair_.WarmUp(); }

@@ -157,6 +157,12 @@ void EchoHistory::ReleaseRing()
 	size_ = pass::Size{};
 }
 
+void EchoHistory::ListTextures( pass::TextureList& textures ) const
+{
+	for( const ffglex::RenderTarget& slot : ring_ )
+		textures.Add( slot, "echo" );
+}
+
 void EchoHistory::Clean()
 {
 	ReleaseRing();

@@ -89,6 +89,7 @@ public:
 	void Run( pass::FrameContext& frame ) override;
 	// echoTex0..3 on units 9..12, newest first, with echoAge and echoCount.
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	pass::Size Size() const { return size_; }

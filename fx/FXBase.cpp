@@ -107,9 +107,9 @@ void FXBase::Services::AfterDraw()
 		owner_.UnbindBrand();
 }
 
-void FXBase::AddMainStage( pass::Subsystem& stage )
+void FXBase::AddMainStage( pass::Subsystem& stage, const char* name )
 {
-	stages_.AddBeforeMain( stage );
+	stages_.AddBeforeMain( stage, name );
 }
 
 FFResult FXBase::Init()

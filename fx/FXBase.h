@@ -68,6 +68,12 @@ public:
 	// The program that drew the last main pass (its GL name), for tests.
 	GLuint LastMainProgram() const { return stages_.Main().LastProgram(); }
 
+	// The stages in the frame's order, each by its name, and the textures each holds now:
+	// what the memory figures of an instance are counted from.
+	int StageCount() const { return stages_.Count(); }
+	const char* StageName( int row ) const { return stages_.At( row ).name; }
+	void ListStageTextures( int row, pass::TextureList& textures ) const { stages_.At( row ).stage->ListTextures( textures ); }
+
 	// The memory passes, for tests and diagnostics.
 	const fx::EchoHistory& Echo() const { return stages_.Echo(); }
 	const fx::StateMemory& State() const { return stages_.State(); }
@@ -115,7 +121,8 @@ protected:
 	// the framework's in Init, it runs right before the main pass (once the main target and
 	// its resolution are known), binds its results into the main program and is released in
 	// Clean. The stage must outlive the framework object's GL life.
-	void AddMainStage( pass::Subsystem& stage );
+	// `name` names it in figures and reports.
+	void AddMainStage( pass::Subsystem& stage, const char* name );
 
 	// The field blur's fragment text, for a reference build that runs a reference blur;
 	// call before the GL instantiation. `text` must outlive the object's GL life.

@@ -19,12 +19,13 @@ namespace fx
 class FrameStages
 {
 public:
-	// One row of the frame: its stage, the timing segment that opens before it runs (null:
-	// the open one goes on), and whether the analysis of the picture is complete once it has
+	// One row of the frame: its stage, its name in figures and reports, the timing segment
+	// that opens before it runs (null: the open one goes on), and whether the analysis of the picture is complete once it has
 	// run (the frame driver's hook for it follows).
 	struct Row
 	{
 		pass::Subsystem* stage;
+		const char* name;
 		const char* segment;
 		bool endsAnalysis;
 	};
@@ -37,9 +38,9 @@ public:
 
 	int Count() const { return count_; }
 	const Row& At( int row ) const { return rows_[ row ]; }
-	// An effect's own stage, right before the main pass; the main segment opens with the
-	// first of them. False when the table is full.
-	bool AddBeforeMain( pass::Subsystem& stage );
+	// An effect's own stage, right before the main pass, called `name`; the main segment
+	// opens with the first of them. False when the table is full.
+	bool AddBeforeMain( pass::Subsystem& stage, const char* name );
 
 	fields::AnalysisStages& Analysis() { return analysis_; }
 	fields::InertiaReach& Reach() { return inertiaReach_; }
@@ -64,13 +65,13 @@ private:
 
 	// The framework's rows; the constructor puts the analysis rows in front of them.
 	Row rows_[ kMaxRows ] = {
-		{ &inertiaReach_, nullptr, true },
-		{ &echo_, "hist", false },
-		{ &pre_, "pre", false },
-		{ &state_, "state", false },
-		{ &mainPass_, "main", false },
-		{ &debris_, "debris", false },
-		{ &output_, "blit", false },
+		{ &inertiaReach_, "inertia reach", nullptr, true },
+		{ &echo_, "echo", "hist", false },
+		{ &pre_, "pre", "pre", false },
+		{ &state_, "state", "state", false },
+		{ &mainPass_, "main", "main", false },
+		{ &debris_, "debris", "debris", false },
+		{ &output_, "output", "blit", false },
 	};
 	int count_ = 0;
 };

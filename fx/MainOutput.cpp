@@ -99,6 +99,14 @@ GLuint MainOutput::DebrisPicture() const
 	return kind_ == MainTargetKind::kDebris && debrisTarget_.Target() ? debrisTarget_.Target()->GetTextureHandle() : 0;
 }
 
+void MainOutput::ListTextures( pass::TextureList& textures ) const
+{
+	if( const ffglex::RenderTarget* target = reducedTarget_.Target() )
+		textures.Add( *target, "reduced main target" );
+	if( const ffglex::RenderTarget* target = debrisTarget_.Target() )
+		textures.Add( *target, "debris picture" );
+}
+
 void MainOutput::Clean()
 {
 	ReleaseShared( reducedTarget_ );

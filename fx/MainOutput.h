@@ -47,6 +47,7 @@ public:
 	// The blit, when the main pass drew into the reduced-size target; the input copy, when
 	// the frame passes the input through.
 	void Run( pass::FrameContext& frame ) override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 private:

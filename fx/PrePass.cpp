@@ -66,6 +66,11 @@ void PrePass::AddMainInputs( const pass::FrameContext& /*frame*/, pass::MainInpu
 	inputs.AddUniform( "preTexel", 1.0f / static_cast< float >( size_.width ), 1.0f / static_cast< float >( size_.height ) );
 }
 
+void PrePass::ListTextures( pass::TextureList& textures ) const
+{
+	textures.Add( target_, "pre" );
+}
+
 void PrePass::Clean()
 {
 	target_.Release();

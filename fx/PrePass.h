@@ -41,6 +41,7 @@ public:
 	void Run( pass::FrameContext& frame ) override;
 	// preTex on unit 4 and preTexel.
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	pass::Size Size() const { return size_; }

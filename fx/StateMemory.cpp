@@ -122,6 +122,11 @@ void StateMemory::ReleasePair()
 	size_ = pass::Size{};
 }
 
+void StateMemory::ListTextures( pass::TextureList& textures ) const
+{
+	textures.AddPair( pair_, "state" );
+}
+
 void StateMemory::Clean()
 {
 	ReleasePair();

@@ -69,6 +69,7 @@ public:
 	void Run( pass::FrameContext& frame ) override;
 	// stateTex on unit 8 (the newest target), stateTexel and stateDt.
 	void AddMainInputs( const pass::FrameContext& frame, pass::MainInputs& inputs ) const override;
+	void ListTextures( pass::TextureList& textures ) const override;
 	void Clean() override;
 
 	pass::Size Size() const { return size_; }

@@ -8,13 +8,10 @@ namespace host
 {
 namespace
 {
-// Names are handed out from 1 upwards and reused; nothing that takes a census makes more.
-const GLuint kHighestProbedName = 4096;
-
 int CountNames( GLboolean ( *isObject )( GLuint ) )
 {
 	int count = 0;
-	for( GLuint name = 1; name <= kHighestProbedName; ++name )
+	for( GLuint name = 1; name <= GLObjectCensus::kHighestProbedName; ++name )
 		count += isObject( name ) == GL_TRUE ? 1 : 0;
 	return count;
 }

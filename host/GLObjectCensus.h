@@ -3,6 +3,8 @@
 // a steady frame leaves them unchanged.
 #pragma once
 
+#include <GL/glew.h>
+
 #include <string>
 
 namespace host
@@ -18,6 +20,10 @@ struct GLObjectCensus
 	int shaders = 0;
 	int queries = 0;
 	int samplers = 0;
+
+	// Names are handed out from 1 upwards and reused; nothing that takes a census makes more
+	// than this: the census probes names up to it.
+	static const GLuint kHighestProbedName = 4096;
 
 	static GLObjectCensus Take();
 	bool operator==( const GLObjectCensus& other ) const;

@@ -7,6 +7,7 @@
 #include "pass/FrameContext.h"
 #include "pass/MainInputs.h"
 #include "pass/ProgramSlot.h"
+#include "pass/TextureList.h"
 
 namespace pass
 {
@@ -73,6 +74,9 @@ public:
 	virtual void Run( FrameContext& frame ) = 0;
 	// Appends this stage's textures and uniforms for the main pass.
 	virtual void AddMainInputs( const FrameContext& /*frame*/, MainInputs& /*inputs*/ ) const {}
+	// Appends every texture the stage holds now (for the memory figures); a texture it
+	// shares with other instances counts for each of them.
+	virtual void ListTextures( TextureList& /*textures*/ ) const {}
 	// Releases every GL object (a context must be current) and returns to the state of a
 	// new instance.
 	virtual void Clean() = 0;

@@ -29,6 +29,11 @@ struct Options
 	bool countCalls = true;
 	bool callCountRun = false;
 	bool steadiness = false;
+	// The GPU memory table: at these sizes, or alone (no timing), with every texture listed.
+	bool memory = true;
+	bool memoryOnly = false;
+	bool memoryDetail = false;
+	std::vector< Size > memorySizes = { { 1920, 1080 }, { 3840, 2160 } };
 	std::string pluginPath; // the plugin built beside the benchmark unless one is named
 };
 

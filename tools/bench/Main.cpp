@@ -16,6 +16,10 @@
 // installed: scripts/setup.sh installs it) for a few frames of the built plugin, and
 // counting the calls between the glFinish calls that bracket one steady frame.
 //
+// GPU memory: one instance at a time, of the plugin and of the built-in effect, for the cases
+// default, "Motion", "Solid" and "Sparks" debris at 1920x1080 and 3840x2160; every texture the
+// instance holds, measured as the driver reports it, by the stage that holds it (Memory.cpp).
+//
 // Steady frames must allocate nothing: the live GL objects are counted after the warm-up and
 // again after the timed frames, and once more after code 19 against the count before code 18.
 #include "fields/FieldSize.h"
@@ -26,6 +30,7 @@
 #include "host/PluginLibrary.h"
 #include "tools/bench/BenchOptions.h"
 #include "tools/bench/CallCount.h"
+#include "tools/bench/Memory.h"
 #include "tools/bench/Studies.h"
 #include "tools/bench/Timing.h"
 
@@ -79,6 +84,12 @@ int Run( const Options& options )
 		std::printf( "orvbench: %s\n", options.pluginPath.c_str() );
 		std::printf( "GL: %s, %s; LP_NUM_THREADS %s\n", reinterpret_cast< const char* >( glGetString( GL_RENDERER ) ),
 			reinterpret_cast< const char* >( glGetString( GL_VERSION ) ), threads ? threads : "unset (one thread per core)" );
+		if( options.memoryOnly )
+		{
+			status = PrintMemory( plugin, options.memorySizes, options.memoryDetail );
+			plugin.Deinitialise();
+			return status;
+		}
 		std::printf( "Default parameters, the built-in demo as input; medians of wall time around glFinish,\n"
 			"x = times the copy (the host drawing the input into its framebuffer) of the same run.\n"
 			"plugin = a frame through plugMain; stages = the same effect built into orvbench, a\n"
@@ -138,6 +149,9 @@ int Run( const Options& options )
 
 		if( status == 0 && options.steadiness )
 			status = PrintSteadiness( plugin );
+
+		if( status == 0 && options.memory )
+			status = PrintMemory( plugin, options.memorySizes, options.memoryDetail );
 
 		if( !memoryNotes.empty() )
 			std::printf( "\nSteady frames (GL objects counted by probing names, resident memory of the process):\n" );
