@@ -23,6 +23,8 @@ public:
 	static const int kAtlasWidth = DebrisSimulation::kAtlasWidth;
 	static const int kAtlasHeight = DebrisSimulation::kAtlasHeight;
 	static const int kLayers = DebrisRender::kLayers;
+	static const long long kLayerPixels = DebrisRender::kLayerPixels;
+	static int LayerBandRows( int width, int height, long long pixels ) { return DebrisRender::LayerBandRows( width, height, pixels ); }
 
 	// Every program is built on first need.
 	void ListPrograms( const pass::StageFeatures& features, pass::ProgramList& programs ) override;
@@ -64,6 +66,8 @@ public:
 	// Tests only: replaces the text of the sprite program of every shape before anything is
 	// built (a text that does not compile shows how a failed build keeps the debris off).
 	void UseSpriteText( const char* fragmentText ) { render_.UseSpriteText( fragmentText ); }
+	// Tests only: the layers' pixel budget, to draw small outputs in bands.
+	void UseLayerPixels( long long pixels ) { render_.UseLayerPixels( pixels ); }
 
 private:
 	// The simulation's programs and the render's for `shape`, all or none.

@@ -6,6 +6,7 @@
 #include "ffgl/FFGLHostState.h"
 #include "pass/PassDraw.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace debris
@@ -65,6 +66,31 @@ void EndLayerBlending()
 	for( GLuint i = 0; i < DebrisRender::kLayers; ++i )
 		glDisablei( GL_BLEND, i );
 }
+
+// The scissor on one band's rows while it lives, when the layers come in bands; off again
+// after it (every other pass draws without it; the kit gives the host its own test and box
+// back around the whole call).
+class ScopedBandScissor
+{
+public:
+	ScopedBandScissor( bool on, GLint x, GLint y, GLsizei width, GLsizei height ) : on_( on )
+	{
+		if( !on_ )
+			return;
+		glEnable( GL_SCISSOR_TEST );
+		glScissor( x, y, width, height );
+	}
+	~ScopedBandScissor()
+	{
+		if( on_ )
+			glDisable( GL_SCISSOR_TEST );
+	}
+	ScopedBandScissor( const ScopedBandScissor& ) = delete;
+	ScopedBandScissor& operator=( const ScopedBandScissor& ) = delete;
+
+private:
+	bool on_;
+};
 
 static_assert( DebrisRender::kLayers <= ffglex::ScopedHostGLState::kDrawBuffers, "every layer's blending is one the kit gives back" );
 
@@ -169,6 +195,18 @@ void DebrisRender::UseSpriteText( const char* fragmentText )
 		slot.SetTexts( spriteVertexText_.c_str(), fragmentText );
 }
 
+int DebrisRender::LayerBandRows( int width, int height, long long pixels )
+{
+	if( width <= 0 || height <= 0 )
+		return 0;
+	const long long all = static_cast< long long >( width ) * height;
+	const long long budget = std::max( pixels, static_cast< long long >( width ) );
+	if( all <= budget )
+		return height;
+	const long long bands = ( all + budget - 1 ) / budget;
+	return static_cast< int >( ( height + bands - 1 ) / bands );
+}
+
 bool DebrisRender::LayersFit( int width, int height, bool glows ) const
 {
 	return clearTarget_.IsValid() && glowLayers_ == glows && layers_[ 0 ].GetWidth() == width && layers_[ 0 ].GetHeight() == height;
@@ -176,7 +214,8 @@ bool DebrisRender::LayersFit( int width, int height, bool glows ) const
 
 bool DebrisRender::EnsureLayers( int width, int height, bool glows )
 {
-	if( LayersFit( width, height, glows ) )
+	const int rows = LayerBandRows( width, height, layerPixels_ );
+	if( LayersFit( width, rows, glows ) )
 		return true;
 	ReleaseLayers();
 	// Half floats: the glows add up beyond 1, and a byte per channel would round every piece
@@ -186,7 +225,7 @@ bool DebrisRender::EnsureLayers( int width, int height, bool glows )
 	const int count = glows ? kLayers : kLayers - 1;
 	bool created = true;
 	for( int k = 0; k < count && created; ++k )
-		created = layers_[ k ].Create( width, height, k == 2 && !glows ? GL_R16F : GL_RGBA16F, exact );
+		created = layers_[ k ].Create( width, rows, k == 2 && !glows ? GL_R16F : GL_RGBA16F, exact );
 	const ffglex::Texture2D* layers[ kLayers ] = { &layers_[ 0 ], &layers_[ 1 ], &layers_[ 2 ], &layers_[ 3 ] };
 	ffglex::Framebuffer& spriteTarget = layerTargets_[ glows ? 1 : 0 ];
 	created = created && spriteTarget.Create( layers, glows ? kLayers : 2, "debris layers" ) == ffglex::FramebufferStatus::kComplete &&
@@ -222,10 +261,10 @@ void DebrisRender::Draw( const pass::FrameContext& frame, const DebrisSimulation
 		return;
 	// Without its layers (made by this frame's EnsureTargets) the frame still gets its
 	// picture, only without pieces.
-	const bool layers = LayersFit( viewport[ 2 ], viewport[ 3 ], layerSet == 1 );
+	const int bandRows = LayerBandRows( viewport[ 2 ], viewport[ 3 ], layerPixels_ );
+	const bool layers = LayersFit( viewport[ 2 ], bandRows, layerSet == 1 );
 	const ffglex::Texture2D* state = pieces.State();
 	const GLuint atlas = pieces.AtlasTexture();
-	const GLint layerViewport[ 4 ] = { 0, 0, viewport[ 2 ], viewport[ 3 ] };
 	const float viewSize[ 2 ] = { static_cast< float >( viewport[ 2 ] ), static_cast< float >( viewport[ 3 ] ) };
 	// Where the quads of the pieces and of their shadows go, in the sprite, shadow and
 	// composite passes alike.
@@ -245,36 +284,8 @@ void DebrisRender::Draw( const pass::FrameContext& frame, const DebrisSimulation
 		program.Set( "mFlutW", material.mFlutW );
 	};
 
-	// The pieces, each where it can show, into the layers, then the shadows.
-	if( layers )
-		clearTarget_.Clear();
-	DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
-	           { { "fxTex", frame.debrisPicture, kRenderPicture },
-	             { "atlasTex", atlas, kRenderAtlas },
-	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
-	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
-	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
-	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
-	           Quads::kPieces, true,
-	           [&]( ffglex::FFGLShader& program )
-	           {
-		           setQuadUniforms( program );
-		           program.Set( "mAdditive", material.mAdditive );
-	           } );
-	DrawQuads( shadowTarget_, layerViewport, shadowProgram_, *frame.quad, { { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
-	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
-	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
-	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 },
-	             { "atlasTex", atlas, kRenderAtlasForQuads } },
-	           Quads::kShadows, true,
-	           [&]( ffglex::FFGLShader& program )
-	           {
-		           setQuadUniforms( program );
-		           program.Set( "shadowInAlpha", layerSet );
-	           } );
-
-	// The picture over the whole of the host's viewport, then the layers laid in where the
-	// pieces' quads are.
+	// The picture over the whole of the host's viewport; the layers are laid in band by band
+	// below, where the pieces' quads are.
 	host_.Wrap( frame.hostFramebuffer, viewport );
 	auto setComposite = [&]( ffglex::FFGLShader& program )
 	{
@@ -284,24 +295,70 @@ void DebrisRender::Draw( const pass::FrameContext& frame, const DebrisSimulation
 	pass::DrawPass( host_, pictureProgram_, *frame.quad, { { "fxTex", frame.debrisPicture, kRenderPicture } }, setComposite );
 	if( !layers )
 		return;
-	DrawQuads( host_, viewport, compositeProgram, *frame.quad,
-	           { { "fxTex", frame.debrisPicture, kRenderPicture },
-	             { "frontLayer", layers_[ 0 ].GetGLID(), kRenderLayer0 },
-	             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
-	             { "glowBehindLayer", layers_[ 2 ].GetGLID(), kRenderLayer0 + 2 },
-	             { "glowFrontLayer", layers_[ 3 ].GetGLID(), kRenderLayer0 + 3 },
-	             { "atlasTex", atlas, kRenderAtlasForQuads },
-	             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
-	             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
-	             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
-	             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
-	           Quads::kPieces, false,
-	           [&]( ffglex::FFGLShader& program )
-	           {
-		           setQuadUniforms( program );
-		           setComposite( program );
-		           program.Set( "pieceAmount", frame.effectAmount );
-	           } );
+
+	// Band by band from the bottom row: the band's rows of the pieces, each where it can show,
+	// into the layers, then the shadows, then the composite of those rows. The layers' row 0 is
+	// the band's first row of the output; every pass sees the output's own coordinates (the
+	// viewport reaches below the layers by the band's start, the scissor keeps to its rows).
+	// One band covers the whole output up to the layers' pixel budget: no scissor then.
+	const bool banded = bandRows < viewport[ 3 ];
+	for( int bandStart = 0; bandStart < viewport[ 3 ]; bandStart += bandRows )
+	{
+		const int rows = std::min( bandRows, viewport[ 3 ] - bandStart );
+		const GLint layerViewport[ 4 ] = { 0, -bandStart, viewport[ 2 ], viewport[ 3 ] };
+		const float layerOrigin = static_cast< float >( bandStart );
+		{
+			ScopedBandScissor layerRows( banded, 0, 0, viewport[ 2 ], rows );
+			clearTarget_.Clear();
+			DrawQuads( layerTarget, layerViewport, spriteProgram, *frame.quad,
+			           { { "fxTex", frame.debrisPicture, kRenderPicture },
+			             { "atlasTex", atlas, kRenderAtlas },
+			             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+			             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+			             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+			             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
+			           Quads::kPieces, true,
+			           [&]( ffglex::FFGLShader& program )
+			           {
+				           setQuadUniforms( program );
+				           program.Set( "layerOrigin", 0.0f, layerOrigin );
+				           program.Set( "mAdditive", material.mAdditive );
+			           } );
+			DrawQuads( shadowTarget_, layerViewport, shadowProgram_, *frame.quad,
+			           { { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+			             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+			             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+			             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 },
+			             { "atlasTex", atlas, kRenderAtlasForQuads } },
+			           Quads::kShadows, true,
+			           [&]( ffglex::FFGLShader& program )
+			           {
+				           setQuadUniforms( program );
+				           program.Set( "layerOrigin", 0.0f, layerOrigin );
+				           program.Set( "shadowInAlpha", layerSet );
+			           } );
+		}
+		ScopedBandScissor outputRows( banded, viewport[ 0 ], viewport[ 1 ] + bandStart, viewport[ 2 ], rows );
+		DrawQuads( host_, viewport, compositeProgram, *frame.quad,
+		           { { "fxTex", frame.debrisPicture, kRenderPicture },
+		             { "frontLayer", layers_[ 0 ].GetGLID(), kRenderLayer0 },
+		             { "backLayer", layers_[ 1 ].GetGLID(), kRenderLayer0 + 1 },
+		             { "glowBehindLayer", layers_[ 2 ].GetGLID(), kRenderLayer0 + 2 },
+		             { "glowFrontLayer", layers_[ 3 ].GetGLID(), kRenderLayer0 + 3 },
+		             { "atlasTex", atlas, kRenderAtlasForQuads },
+		             { "s0Tex", state[ 0 ].GetGLID(), kRenderState0 },
+		             { "s1Tex", state[ 1 ].GetGLID(), kRenderState0 + 1 },
+		             { "s2Tex", state[ 2 ].GetGLID(), kRenderState0 + 2 },
+		             { "s3Tex", state[ 3 ].GetGLID(), kRenderState0 + 3 } },
+		           Quads::kPieces, false,
+		           [&]( ffglex::FFGLShader& program )
+		           {
+			           setQuadUniforms( program );
+			           setComposite( program );
+			           program.Set( "layerOrigin", 0.0f, layerOrigin );
+			           program.Set( "pieceAmount", frame.effectAmount );
+		           } );
+	}
 }
 
 void DebrisRender::Release()

@@ -1,5 +1,6 @@
 // The debris render: each living piece drawn as one quad over its reach into half-float
-// layers the size of the output (pieces in front, pieces behind, glows), each low piece's
+// layers as wide as the output (pieces in front, pieces behind, glows; its whole height up to
+// 1920 x 1080, else a band of its rows at a time), each low piece's
 // floor shadow on a quad of its own, and one composite that lays the layers and the picture
 // into the host's framebuffer. It reads the pieces' current copy and never writes it.
 #pragma once
@@ -25,6 +26,15 @@ public:
 	static const int kLayers = 4;
 	// The slots Programs() hands out for one shape.
 	static const int kPrograms = 4;
+	// The most pixels the layers hold: up to a 1920 x 1080 output they are its size; a
+	// larger one is drawn in bands of rows of equal height, each within this many pixels,
+	// one after the other through the same layers (the same picture, a sixteenth of the
+	// memory at 7680 x 4320).
+	static const long long kLayerPixels = 1920LL * 1080LL;
+	// The rows of one band for an output of width x height with layers of at most `pixels`
+	// (at least one row): the whole height when it fits, else the height split into the
+	// fewest bands that fit, rounded up. 0 for an empty output.
+	static int LayerBandRows( int width, int height, long long pixels );
 
 	// 1 for the shapes that glow (cloud, light, spark), which draw their glows into the third
 	// and fourth layers; 0 for the others, whose third layer holds the shadow alone.
@@ -48,9 +58,12 @@ public:
 	// built.
 	void UseSpriteText( const char* fragmentText );
 
-	// The layers at the output's size, with the glows or without: false when they cannot be
-	// had this frame.
+	// The layers for an output of width x height (its width and one band's rows), with the
+	// glows or without: false when they cannot be had this frame.
 	bool EnsureLayers( int width, int height, bool glows );
+	// Tests only: the layers' pixel budget (kLayerPixels unless set), to draw small outputs
+	// in bands.
+	void UseLayerPixels( long long pixels ) { layerPixels_ = pixels; }
 
 	// The picture with the pieces of `pieces`' current copy in material row `row`, into the
 	// host's framebuffer at its viewport: the layers, then the composite (the picture alone
@@ -97,6 +110,7 @@ private:
 	ffglex::Framebuffer clearTarget_;
 	ffglex::Framebuffer shadowTarget_;
 	bool glowLayers_ = false;
+	long long layerPixels_ = kLayerPixels;
 	ffglex::Framebuffer host_;
 };
 } // namespace debris

@@ -165,6 +165,7 @@ void ScopedHostGLState::SaveAndSetBindings()
 	glGetIntegerv( GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer_ );
 	glGetIntegerv( GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer_ );
 	glGetIntegerv( GL_VIEWPORT, viewport_ );
+	glGetIntegerv( GL_SCISSOR_BOX, scissorBox_ );
 	glGetIntegerv( GL_VERTEX_ARRAY_BINDING, &vertexArray_ );
 	glGetIntegerv( GL_ARRAY_BUFFER_BINDING, &arrayBuffer_ );
 	// A bound pixel buffer would turn our texture allocations into reads from the host's
@@ -206,6 +207,7 @@ void ScopedHostGLState::RestoreBindings()
 	glBindBuffer( GL_ARRAY_BUFFER, static_cast< GLuint >( arrayBuffer_ ) );
 	glBindVertexArray( static_cast< GLuint >( vertexArray_ ) );
 	glViewport( viewport_[ 0 ], viewport_[ 1 ], viewport_[ 2 ], viewport_[ 3 ] );
+	glScissor( scissorBox_[ 0 ], scissorBox_[ 1 ], scissorBox_[ 2 ], scissorBox_[ 3 ] );
 	glBindFramebuffer( GL_DRAW_FRAMEBUFFER, static_cast< GLuint >( drawFramebuffer_ ) );
 	glBindFramebuffer( GL_READ_FRAMEBUFFER, static_cast< GLuint >( readFramebuffer_ ) );
 	glUseProgram( static_cast< GLuint >( program_ ) );

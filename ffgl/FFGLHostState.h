@@ -18,7 +18,9 @@ namespace ffglex
 // alpha-to-coverage or sample coverage, the sample mask all ones, no sampler object on the
 // guarded units, no pixel buffer bound and tightly described pixel rows (alignment 4, no
 // row length, skips or image height). A pass that changes one of these (the debris layers
-// blend) sets it back before the next pass draws; the host's own values come back here only.
+// blend, and draw band by band under a scissor at large outputs) sets it back before the next
+// pass draws; the host's own values come back here only (the scissor box too, which a pass
+// that turns the scissor on sets for itself).
 //
 // Nothing is allocated, and a state the host already has at our value costs its query only.
 class ScopedHostGLState
@@ -72,6 +74,7 @@ private:
 	GLint drawFramebuffer_ = 0;
 	GLint readFramebuffer_ = 0;
 	GLint viewport_[ 4 ] = {};
+	GLint scissorBox_[ 4 ] = {};
 	GLint vertexArray_ = 0;
 	GLint arrayBuffer_ = 0;
 	GLint pixelPackBuffer_ = 0;

@@ -1505,6 +1505,66 @@ TEST_F( DebrisTest, TheSpriteRenderDrawsWhatTheBinnedRenderDraws )
 	glDeleteTextures( 1, &halfPicture );
 }
 
+// Above the layers' pixel budget the layers hold one band of rows at a time: every band
+// draws the pieces, shadows and composite of its rows only, and the picture is the one the
+// whole layers draw, to the bit (pieces across band borders and the viewport's edges, shapes
+// with and without glows, bands that do not divide the height). The scissor is off after it.
+TEST_F( DebrisTest, LayersInBandsDrawWhatWholeLayersDraw )
+{
+	EXPECT_EQ( debris::Debris::LayerBandRows( 3840, 2160, debris::Debris::kLayerPixels ), 540 );
+	EXPECT_EQ( debris::Debris::LayerBandRows( 1920, 1080, debris::Debris::kLayerPixels ), 1080 );
+	EXPECT_EQ( debris::Debris::LayerBandRows( 160, 90, 160 * 13 ), 13 ); // 7 bands, the last of 12 rows
+	EXPECT_EQ( debris::Debris::LayerBandRows( 160, 90, 1 ), 1 );
+	EXPECT_EQ( debris::Debris::LayerBandRows( 0, 90, 100 ), 0 );
+
+	FillPicture( []( float u, float v ) { return std::array< float, 4 >{ 0.5f * u, 0.4f * v, 0.3f, u < 0.5f ? 0.7f : 1.0f }; } );
+	SetBodyVelocity( 1.2f, 0.6f );
+	std::vector< Piece > acrossEdges;
+	const float places[][ 2 ] = { { -0.01f, 0.5f }, { 1.01f, 0.4f }, { 0.3f, -0.02f }, { 0.6f, 1.01f }, { 0.5f, 0.2f }, { 0.45f, 0.12f } };
+	for( size_t k = 0; k < sizeof( places ) / sizeof( places[ 0 ] ); ++k )
+	{
+		Piece p = LivingPiece( places[ k ][ 0 ], places[ k ][ 1 ] );
+		p.size = 0.06f;
+		p.z = k % 2 ? -0.3f : 0.2f;
+		p.vx = k % 3 ? 0.8f : 0.0f;
+		p.ang = 0.4f * float( k );
+		p.life = 0.3f + 0.1f * float( k );
+		acrossEdges.push_back( p );
+	}
+	HostLayout host;
+	host.width = kWidth + 30;
+	host.height = kHeight + 20;
+	host.viewport[ 0 ] = 17;
+	host.viewport[ 1 ] = 9;
+	for( float material : { kSolid, kGasFire, kSparks, kDigital } )
+	{
+		for( bool planted : { false, true } )
+		{
+			SCOPED_TRACE( testing::Message() << "material " << material << ( planted ? ", pieces across the edges" : ", pieces of 20 steps" ) );
+			if( planted )
+				PlantPieces( acrossEdges );
+			else
+			{
+				PlantPieces( {} );
+				Steps( Frame( material, 1.0f ), 20 );
+			}
+			debris_.UseLayerPixels( debris::Debris::kLayerPixels );
+			const std::vector< float > whole = RenderToHost( Frame( material ), GL_RGBA32F, false, host );
+			debris_.UseLayerPixels( kWidth * 13 );
+			const std::vector< float > banded = RenderToHost( Frame( material ), GL_RGBA32F, false, host );
+			EXPECT_EQ( glIsEnabled( GL_SCISSOR_TEST ), GL_FALSE ) << "the scissor is left on";
+			size_t differing = 0;
+			for( size_t i = 0; i < whole.size(); ++i )
+				differing += whole[ i ] != banded[ i ] ? 1 : 0;
+			EXPECT_EQ( differing, 0u ) << "channels differ between whole and banded layers";
+			PlantPieces( {} );
+			const std::vector< float > bare = RenderToHost( Frame( material ), GL_RGBA32F, false, host );
+			EXPECT_GT( Compare( whole, bare, host.width, host.viewport ).differing, 50u ) << "no piece shows";
+		}
+	}
+	debris_.UseLayerPixels( debris::Debris::kLayerPixels );
+}
+
 TEST_F( DebrisTest, APieceBornThisFrameIsDrawnFromThisFramesTile )
 {
 	// A see-through picture whose colour tells where it was taken, steep enough across a tile

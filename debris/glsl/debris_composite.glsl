@@ -8,13 +8,16 @@
 // the first three layers, or all four for the shapes that glow (without glows the third holds
 // the shadow alone). Where quads overlap they
 // write the same colour. The layers are laid in at `pieceAmount`, the share of the effect the
-// frame shows: at 1 as drawn, lower fading them with the rest of the effect.
+// frame shows: at 1 as drawn, lower fading them with the rest of the effect. At a large
+// output the layers hold one band of rows at a time, and each band's composite is kept to
+// its rows.
 out vec4 fragColor;
 
 uniform sampler2D fxTex; // the effect's picture at working size, premultiplied
 uniform vec2 viewOrigin; // the host viewport: the layers start at its corner
 uniform vec2 viewSize;
 #if DEBRIS_LAYERS >= 3
+uniform vec2 layerOrigin;          // the viewport's pixel at the layers' row 0: the band's start
 uniform sampler2D frontLayer;      // pieces in front, premultiplied
 uniform sampler2D backLayer;       // pieces behind, premultiplied
 uniform sampler2D glowBehindLayer; // rgb glow behind, a floor shadow; or the shadow alone
@@ -30,7 +33,7 @@ void main()
 	vec4 f = texture( fxTex, uv );
 	vec4 o = f;
 #if DEBRIS_LAYERS >= 3
-	ivec2 texel = ivec2( gl_FragCoord.xy - viewOrigin );
+	ivec2 texel = ivec2( gl_FragCoord.xy - viewOrigin ) - ivec2( layerOrigin );
 	vec4 front = texelFetch( frontLayer, texel, 0 );
 	vec4 back = texelFetch( backLayer, texel, 0 );
 	vec4 glowBehind = texelFetch( glowBehindLayer, texel, 0 );

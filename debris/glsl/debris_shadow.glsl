@@ -7,13 +7,14 @@ flat in vec4 pieceA; // centre x ( aspect space ), sz0, height above the floor l
 
 out vec4 shadowOut;
 
-uniform vec2 viewSize; // the layers' size: the output's
+uniform vec2 viewSize;    // the output's size
+uniform vec2 layerOrigin; // the output's pixel at the layers' row 0: the band's start
 uniform float aspect;
 uniform int shadowInAlpha;
 
 void main()
 {
-	vec2 uv = gl_FragCoord.xy / viewSize;
+	vec2 uv = ( gl_FragCoord.xy + layerOrigin ) / viewSize;
 	if( uv.y >= kShadowTop )
 		discard;
 	float sz0 = pieceA.y;

@@ -1,6 +1,6 @@
 // Debris sprites, fragment side: one pixel of one piece, into the layer it belongs to. The
-// layers are half-float targets the size of the output (the fourth only for the shapes that
-// glow):
+// layers are half-float targets as wide as the output and as high as one band of its rows
+// (the whole output up to 1920 x 1080; the fourth only for the shapes that glow):
 //   0 the pieces in front of the picture, 1 the pieces behind it: premultiplied, drawn with
 //     "over" blending; a GL draw blends in primitive order, so with the instances in index
 //     order a later piece lies over an earlier one, as it must;
@@ -37,7 +37,8 @@ vec4 glowFrontOut;
 uniform sampler2D fxTex;    // the effect's picture at working size, premultiplied
 uniform sampler2D atlasTex; // the pieces' tiles
 
-uniform vec2 viewSize; // the layers' size: the output's
+uniform vec2 viewSize;    // the output's size
+uniform vec2 layerOrigin; // the output's pixel at the layers' row 0: the band's start
 uniform float aspect;
 uniform float mAdditive;
 // The material's shape is fixed per program (DEBRIS_SHAPE is defined ahead of this text): each
@@ -63,7 +64,7 @@ vec4 atlasAt( vec2 tile, vec2 point )
 void main()
 {
 	// The pixel's place over the output: uv as the whole-picture passes see it.
-	vec2 uv = gl_FragCoord.xy / viewSize;
+	vec2 uv = ( gl_FragCoord.xy + layerOrigin ) / viewSize;
 	vec2 P = vec2( uv.x * aspect, uv.y );
 
 	frontOut = vec4( 0.0 );
