@@ -49,6 +49,10 @@ bool Texture2D::UploadFormat( GLenum internalFormat, GLenum& format, GLenum& typ
 		format = GL_RGBA;
 		type = GL_FLOAT;
 		return true;
+	case GL_RG8:
+		format = GL_RG;
+		type = GL_UNSIGNED_BYTE;
+		return true;
 	case GL_R16F:
 	case GL_R32F:
 		format = GL_RED;

@@ -61,7 +61,9 @@ bool Reveal::EnsurePair( FieldSize size )
 	if( pair_.IsValid() )
 		return true;
 	size_ = FieldSize{};
-	if( !pair_.Create( size, GL_RGBA8, "reveal" ) )
+	// Two channels hold all the field has (its blue is 0 and its alpha 1, which a two-channel
+	// texture reads back as well): half the bytes of a colour target at the input's size.
+	if( !pair_.Create( size, GL_RG8, "reveal" ) )
 		return false;
 	size_ = size;
 	return true;

@@ -1,5 +1,6 @@
 // The reveal field at the stabilised input's size, while motion detection is active: where
-// consecutive stabilised frames changed, with a soft fading trail. The main program mixes
+// consecutive stabilised frames changed, with a soft fading trail (r the history, g this
+// frame's change, in two 8-bit channels). The main program mixes
 // the effect with the source by it, so still areas show the source.
 #pragma once
 
