@@ -30,7 +30,7 @@ public:
 	}
 	void Add( const ffglex::Texture2D& texture, const char* label ) { Add( texture.GetGLID(), label ); }
 	void Add( const ffglex::RenderTarget& target, const char* label ) { Add( target.GetTextureHandle(), label ); }
-	// Both targets of a double-buffered pair (TargetPair of render targets).
+	// Both targets of a double-buffered pair (TargetPair of render targets), the newest first.
 	template< typename Pair >
 	void AddPair( const Pair& pair, const char* label )
 	{

@@ -20,12 +20,16 @@
 #include "host/DemoInput.h"
 #include "host/InputTexture.h"
 #include "host/OutputTarget.h"
+#include "pass/TextureList.h"
 #include "support/EffectFrames.h"
 #include "support/PluginFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -179,6 +183,9 @@ protected:
 	static const int kPictureWidth = 240;
 	static const int kPictureHeight = 135;
 	static const int kFrames = 4;
+	// Frames of the field-level table: the pictures again and again, long enough for the
+	// temporal fields and the spring to carry a difference forward.
+	static const int kFieldFrames = 12;
 
 	void SetUp() override
 	{
@@ -235,6 +242,179 @@ TEST_F( ReferencePrograms, TheFasterProgramsDrawTheSamePicture )
 	}
 	fasterKeeper.DeInitGL();
 	referenceKeeper.DeInitGL();
+}
+
+// The field-level table: a change to an analysis pass is held against the fields themselves,
+// not the final picture, where a rounding-level change of a field can move a moving figure's
+// pixel across a block border. Each analysis field of the faster effect (the stabilised
+// input, the reveal, the motion subject, the mask field, the motion field, the flow at the
+// field size, the physics and its velocity: the newest of each pair) is compared texel for
+// texel with the reference programs' after every frame of the moving cases.
+//
+// The bounds follow from the storage. A half float keeps 11 significant bits: below 1 its step
+// is at most 2^-11, so 2^-10 is two steps, what a rounding-level change of a pass leaves after
+// it is stored; the fields that hold more than 1 (velocities and flow in uv per second) are
+// held relatively above 1, as the step grows with the value. The 8-bit fields (the stabilised
+// input, the reveal) have a step of 1/255, above 2^-10: within 2^-10 they must be equal. A
+// field is within 2^-10 on 99.9 % of its texels and within 2^-7 on every texel, room for the
+// few texels where a rounding tips a threshold without letting a field drift.
+//
+// The flow and the physics are the exception today: they solve for a velocity from the mask
+// field's gradients over time, which turns the mask field's rounding-level differences (one
+// texel in 1.5 million beyond 2^-10, at 1.5 x 2^-10, from the blur's bilinear pairs) into up
+// to 26 x 2^-10 of flow on 0.1 % of the texels, and the physics velocity carries them on (up
+// to 71 x 2^-10 on 0.5 % at Inertia 2, over twelve frames). They are held to what the kept
+// reference programs give now: 2^-10 on 99.5 % of the texels and 2^-3 on all.
+struct FieldBound
+{
+	const char* label;
+	// At most one texel in `closeShare` beyond 2^-10, none beyond `all`.
+	int closeShare;
+	double all;
+};
+
+const double kFieldClose = 1.0 / 1024.0; // 2^-10
+const FieldBound kFieldBounds[] = {
+	{ "stabilised input", 1000, 1.0 / 128.0 },
+	{ "reveal", 1000, 1.0 / 128.0 },
+	{ "subject", 1000, 1.0 / 128.0 },
+	{ "mask field", 1000, 1.0 / 128.0 },
+	{ "motion", 1000, 1.0 / 128.0 },
+	{ "flow", 200, 1.0 / 8.0 },
+	{ "physics", 200, 1.0 / 8.0 },
+	{ "physics velocity", 200, 1.0 / 8.0 },
+};
+
+struct FieldAgreement
+{
+	size_t texels = 0;
+	size_t beyondClose = 0;
+	double largest = 0.0;
+};
+
+std::vector< float > ReadField( GLuint texture, int* width, int* height )
+{
+	glBindTexture( GL_TEXTURE_2D, texture );
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width );
+	glGetTexLevelParameteriv( GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height );
+	std::vector< float > texels( size_t( *width ) * size_t( *height ) * 4 );
+	glPixelStorei( GL_PACK_ALIGNMENT, 1 );
+	glGetTexImage( GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data() );
+	glPixelStorei( GL_PACK_ALIGNMENT, 4 );
+	glBindTexture( GL_TEXTURE_2D, 0 );
+	return texels;
+}
+
+// The newest texture of each field of the table an effect holds now, by its label (a pair
+// lists its newest first).
+std::vector< std::pair< std::string, GLuint > > NewestFields( const FXBase& effect )
+{
+	std::vector< std::pair< std::string, GLuint > > fields;
+	for( int stage = 0; stage < effect.StageCount(); ++stage )
+	{
+		pass::TextureList textures;
+		effect.ListStageTextures( stage, textures );
+		for( int i = 0; i < textures.Count(); ++i )
+		{
+			const std::string label = textures.At( i ).label;
+			const bool known = std::any_of( std::begin( kFieldBounds ), std::end( kFieldBounds ), [ & ]( const FieldBound& bound ) { return label == bound.label; } );
+			const bool seen = std::any_of( fields.begin(), fields.end(), [ & ]( const std::pair< std::string, GLuint >& field ) { return field.first == label; } );
+			if( known && !seen )
+				fields.emplace_back( label, textures.At( i ).texture );
+		}
+	}
+	return fields;
+}
+
+TEST_F( ReferencePrograms, TheAnalysisFieldsStayWithinTheFieldTolerance )
+{
+	const std::string referenceBlur = ReadFixture( "reference_field_blur_single_taps.glsl" );
+	const std::string referencePhysics = ReadFixture( "reference_physics_filtered_taps.glsl" );
+	ASSERT_NE( referenceBlur.find( "void main()" ), std::string::npos );
+	ASSERT_NE( referencePhysics.find( "void main()" ), std::string::npos );
+	using namespace support;
+	const ReferenceCase cases[] = {
+		{ "defaults, moving", {}, true },
+		{ "Inertia 2, moving", { { kInertia, 2.0f } }, true },
+		{ "Motion, moving", { { kMotionMode, 1.0f } }, true },
+		{ "the subject from motion, moving", { { kMaskSource, 2.0f } }, true },
+	};
+	// The effect's own text: only the fields are compared here.
+	const std::string effectText = kGlsl_dravik;
+	for( const ReferenceCase& c : cases )
+	{
+		SCOPED_TRACE( c.what );
+		VIVI_Dravik faster;
+		ReferenceDravik reference( effectText, referenceBlur, referencePhysics );
+		ASSERT_EQ( faster.InitGL( &viewport_ ), FF_SUCCESS );
+		ASSERT_EQ( reference.InitGL( &viewport_ ), FF_SUCCESS );
+		for( const Setting& setting : c.settings )
+		{
+			ASSERT_EQ( faster.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+			ASSERT_EQ( reference.SetFloatParameter( setting.index, setting.value ), FF_SUCCESS );
+		}
+		host::OutputTarget output;
+		ASSERT_TRUE( output.Create( kPictureWidth, kPictureHeight ) );
+		FFGLTextureStruct record = input_.Description();
+		FFGLTextureStruct* records[] = { &record };
+		ProcessOpenGLStruct process{ 1, records, output.Framebuffer() };
+		std::vector< std::pair< std::string, FieldAgreement > > agreements;
+		for( int frame = 0; frame < kFieldFrames; ++frame )
+		{
+			input_.Upload( pictures_[ frame % kFrames ].data() );
+			for( FXBase* effect : { static_cast< FXBase* >( &faster ), static_cast< FXBase* >( &reference ) } )
+			{
+				effect->SetTime( 4.0 + frame / 60.0 );
+				output.Bind();
+				ASSERT_EQ( effect->ProcessOpenGL( &process ), FF_SUCCESS );
+			}
+			const auto fasterFields = NewestFields( faster );
+			const auto referenceFields = NewestFields( reference );
+			ASSERT_EQ( fasterFields.size(), referenceFields.size() );
+			for( size_t f = 0; f < fasterFields.size(); ++f )
+			{
+				ASSERT_EQ( fasterFields[ f ].first, referenceFields[ f ].first );
+				int width = 0, height = 0, referenceWidth = 0, referenceHeight = 0;
+				const std::vector< float > a = ReadField( fasterFields[ f ].second, &width, &height );
+				const std::vector< float > b = ReadField( referenceFields[ f ].second, &referenceWidth, &referenceHeight );
+				ASSERT_TRUE( width == referenceWidth && height == referenceHeight );
+				auto found = std::find_if( agreements.begin(), agreements.end(),
+					[ & ]( const std::pair< std::string, FieldAgreement >& agreement ) { return agreement.first == fasterFields[ f ].first; } );
+				if( found == agreements.end() )
+					found = agreements.insert( agreements.end(), { fasterFields[ f ].first, FieldAgreement() } );
+				FieldAgreement& agreement = found->second;
+				for( size_t t = 0; t < a.size(); t += 4 )
+				{
+					double difference = 0.0;
+					for( size_t k = 0; k < 4; ++k )
+					{
+						const double scale = std::max( 1.0, double( std::abs( b[ t + k ] ) ) );
+						const double d = std::abs( double( a[ t + k ] ) - double( b[ t + k ] ) ) / scale;
+						difference = std::max( difference, std::isfinite( d ) ? d : 1e30 );
+					}
+					++agreement.texels;
+					agreement.beyondClose += difference > kFieldClose ? 1 : 0;
+					agreement.largest = std::max( agreement.largest, difference );
+				}
+			}
+		}
+		EXPECT_GE( agreements.size(), 6u ) << "fields missing";
+		for( const auto& field : agreements )
+		{
+			const FieldAgreement& agreement = field.second;
+			const FieldBound& bound = *std::find_if( std::begin( kFieldBounds ), std::end( kFieldBounds ),
+				[ & ]( const FieldBound& row ) { return field.first == row.label; } );
+			EXPECT_LE( agreement.beyondClose * size_t( bound.closeShare ), agreement.texels )
+				<< field.first << ": " << agreement.beyondClose << " of " << agreement.texels << " texels beyond 2^-10 (largest "
+				<< agreement.largest * 1024.0 << " x 2^-10)";
+			EXPECT_LE( agreement.largest, bound.all ) << field.first << ": largest " << agreement.largest * 1024.0 << " x 2^-10";
+			std::printf( "[ field    ] %-34s %-18s %6zu of %8zu texels beyond 2^-10, largest %.3g x 2^-10\n", c.what, field.first.c_str(),
+				agreement.beyondClose, agreement.texels, agreement.largest * 1024.0 );
+		}
+		output.Release();
+		faster.DeInitGL();
+		reference.DeInitGL();
+	}
 }
 
 // A main program built for the frame's switches leaves out only steps the uniforms would
