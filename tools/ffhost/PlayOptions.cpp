@@ -5,6 +5,7 @@
 #include "tools/common/CommandLine.h"
 #include "tools/common/ImageFile.h"
 #include "tools/common/OutputPaths.h"
+#include "tools/ffhost/SharedOptions.h"
 
 #include <cstdio>
 #include <string>
@@ -71,53 +72,16 @@ std::vector< tools::CommandOption > PlayOptionTable( PlayOptions* options )
 	using tools::CommandOption;
 	return {
 		tools::TextOption( "--input", "PATH", &options->input ),
-		{ "--size", "WxH",
-			[ options ]( const std::string& value, std::string* error ) {
-				options->width = options->height = options->percent = 0;
-				if( !value.empty() && value.back() == '%' && tools::ParseInt( value.substr( 0, value.size() - 1 ), 1, 1000, &options->percent ) )
-					return true;
-				if( tools::ParseSize( value, 1, tools::kLargestPictureSide, &options->width, &options->height ) )
-					return true;
-				*error = "--size wants WxH, each side 1 to " + std::to_string( tools::kLargestPictureSide ) + ", or a percentage such as 50%, got \"" +
-					value + "\"";
-				return false;
-			} },
-		{ "--motion", "glide|throw",
-			[ options ]( const std::string& value, std::string* error ) {
-				if( value == "glide" || value == "throw" )
-				{
-					options->motion = value == "glide" ? host::DemoMotion::kGlide : host::DemoMotion::kThrow;
-					return true;
-				}
-				*error = "--motion wants glide or throw, got \"" + value + "\"";
-				return false;
-			} },
+		OutputSizeOption( &options->width, &options->height, &options->percent ),
+		DemoMotionOption( &options->motion ),
 		tools::FloatOption( "--speed", "S", host::kDemoSlowestSpeed, host::kDemoFastestSpeed, &options->speed ),
-		{ "--scene", "stage|wall",
-			[ options ]( const std::string& value, std::string* error ) {
-				if( value == "stage" || value == "wall" )
-				{
-					options->scene = value == "stage" ? host::DemoScene::kStage : host::DemoScene::kWall;
-					return true;
-				}
-				*error = "--scene wants stage or wall, got \"" + value + "\"";
-				return false;
-			} },
+		DemoSceneOption( &options->scene ),
 		tools::DoubleOption( "--fps", "F", 0.1, 1000.0, &options->framesPerSecond ),
 		tools::SwitchOption( "--step", &options->step ),
 		tools::DoubleOption( "--start", "S", -1e6, 1e6, &options->start ),
 		tools::FloatOption( "--bpm", "B", 1.0f, 999.0f, &options->bpm ),
 		tools::FloatOption( "--bar-phase", "P", 0.0f, 1.0f, &options->barPhase ),
-		{ "--param", "Name=value",
-			[ options ]( const std::string& value, std::string* error ) {
-				if( value.find( '=' ) == std::string::npos || value[ 0 ] == '=' )
-				{
-					*error = "--param wants Name=value, got \"" + value + "\"";
-					return false;
-				}
-				options->settings.push_back( value );
-				return true;
-			} },
+		ParamOption( &options->settings ),
 		tools::SwitchOption( "--clamp", &options->clamp ),
 		tools::TextOption( "--preset", "FILE", &options->preset ),
 		tools::TextOption( "--save-preset", "FILE", &options->savePreset ),
