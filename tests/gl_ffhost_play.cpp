@@ -25,6 +25,8 @@ TEST( FfhostPlay, NeedsTheToolWithItsWindow )
 
 #else
 
+#include "support/FfhostRun.h"
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -49,47 +51,9 @@ const int kWidth = 160;
 const int kHeight = 90;
 const int kPanelWidth = 340;
 
-struct Result
-{
-	int code = -1;
-	std::string output; // standard output and standard error
-};
-
-Result RunFfhost( const std::string& command, const std::vector< std::string >& arguments )
-{
-	std::vector< std::string > line = { ORV_FFHOST_PATH, command, ORV_PLUGIN_PATH };
-	line.insert( line.end(), arguments.begin(), arguments.end() );
-	tools::ChildProcess process;
-	Result result;
-	std::string error;
-	if( !process.Start( line, tools::ChildProcess::Pipe::kFromChildAll, &error ) )
-	{
-		result.output = error;
-		return result;
-	}
-	result.output = process.ReadAll();
-	result.code = process.Wait();
-	return result;
-}
-
-// A subject on the left half, nothing on the right, as a keyer hands it over; `shade`
-// varies the pictures of a sequence.
-std::vector< uint8_t > KeyedPicture( int width, int height, int shade )
-{
-	std::vector< uint8_t > pixels( size_t( width ) * size_t( height ) * 4, 0 );
-	for( int y = 0; y < height; ++y )
-	{
-		for( int x = 0; x < width / 2; ++x )
-		{
-			uint8_t* p = &pixels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
-			p[ 0 ] = uint8_t( ( x * 255 ) / width + shade );
-			p[ 1 ] = uint8_t( ( y * 255 ) / height );
-			p[ 2 ] = uint8_t( 255 - ( x * 97 + y * 31 ) % 256 );
-			p[ 3 ] = 255;
-		}
-	}
-	return pixels;
-}
+using Result = testsupport::FfhostResult;
+using testsupport::KeyedPicture;
+using testsupport::RunFfhost;
 
 std::string FileText( const std::string& path )
 {

@@ -26,6 +26,8 @@ TEST( FfhostRender, NeedsTheTool )
 #else
 
 // The tool is tested where it is built as users run it here: POSIX processes and signals.
+#include "support/FfhostRun.h"
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -41,28 +43,13 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct Result
-{
-	int code = -1;
-	std::string output; // standard output and standard error
-};
+using Result = testsupport::FfhostResult;
+using testsupport::FileText;
+using testsupport::KeyedPicture;
 
 Result Render( const std::vector< std::string >& arguments )
 {
-	// The plugin first, so that a case can end on an option that lacks its value.
-	std::vector< std::string > command = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH };
-	command.insert( command.end(), arguments.begin(), arguments.end() );
-	tools::ChildProcess process;
-	Result result;
-	std::string error;
-	if( !process.Start( command, tools::ChildProcess::Pipe::kFromChildAll, &error ) )
-	{
-		result.output = error;
-		return result;
-	}
-	result.output = process.ReadAll();
-	result.code = process.Wait();
-	return result;
+	return testsupport::RunFfhost( "render", arguments );
 }
 
 // What a folder holds, names only, recursively.
@@ -72,26 +59,6 @@ std::set< std::string > Contents( const fs::path& folder )
 	for( const fs::directory_entry& entry : fs::recursive_directory_iterator( folder ) )
 		names.insert( fs::relative( entry.path(), folder ).string() );
 	return names;
-}
-
-// A subject on the left half (opaque, colours and brightness changing across it) and
-// nothing on the right half (alpha 0), as a keyer hands it over. `shade` varies the
-// pictures of a sequence.
-std::vector< uint8_t > KeyedPicture( int width, int height, int shade )
-{
-	std::vector< uint8_t > pixels( size_t( width ) * size_t( height ) * 4, 0 );
-	for( int y = 0; y < height; ++y )
-	{
-		for( int x = 0; x < width / 2; ++x )
-		{
-			uint8_t* p = &pixels[ ( size_t( y ) * size_t( width ) + size_t( x ) ) * 4 ];
-			p[ 0 ] = uint8_t( ( x * 255 ) / width + shade );
-			p[ 1 ] = uint8_t( ( y * 255 ) / height );
-			p[ 2 ] = uint8_t( 255 - ( x * 97 + y * 31 ) % 256 );
-			p[ 3 ] = 255;
-		}
-	}
-	return pixels;
 }
 
 class FfhostRenderTest : public ::testing::Test
@@ -150,20 +117,6 @@ void ExpectAnswer( const CommandCase& c )
 	{
 		EXPECT_EQ( result.output.find( "Rendering" ), std::string::npos ) << "ffhost render" << CommandText( c ) << "\n" << result.output;
 	}
-}
-
-std::string FileText( const std::string& path )
-{
-	std::string content;
-	if( std::FILE* file = std::fopen( path.c_str(), "rb" ) )
-	{
-		char buffer[ 4096 ];
-		size_t got = 0;
-		while( ( got = std::fread( buffer, 1, sizeof( buffer ), file ) ) > 0 )
-			content.append( buffer, got );
-		std::fclose( file );
-	}
-	return content;
 }
 
 TEST_F( FfhostRenderTest, CommandLinesAnswerWithTheirMessageAndExitCode )
