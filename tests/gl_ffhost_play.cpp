@@ -28,18 +28,9 @@ TEST( FfhostPlay, NeedsTheToolWithItsWindow )
 #include "support/FfhostRun.h"
 
 #include <chrono>
-#include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -52,16 +43,9 @@ const int kHeight = 90;
 const int kPanelWidth = 340;
 
 using Result = testsupport::FfhostResult;
+using testsupport::FileText;
 using testsupport::KeyedPicture;
 using testsupport::RunFfhost;
-
-std::string FileText( const std::string& path )
-{
-	std::ifstream file( path, std::ios::binary );
-	std::ostringstream text;
-	text << file.rdbuf();
-	return text.str();
-}
 
 // Where the play run said the picture is in its screenshot: "the picture at X,Y WxH".
 bool PictureArea( const std::string& output, int* x, int* y, int* width, int* height )
@@ -333,36 +317,18 @@ TEST_F( FfhostPlayTest, CtrlCStopsCleanly )
 	setenv( "DISPLAY", display_.c_str(), 1 );
 	for( const std::vector< std::string >& input : inputs )
 	{
-		std::vector< std::string > arguments = { ORV_FFHOST_PATH, "play", ORV_PLUGIN_PATH, "--size", kSize };
+		std::vector< std::string > arguments = { "--size", kSize };
 		arguments.insert( arguments.end(), input.begin(), input.end() );
-		std::vector< char* > argv;
-		for( const std::string& argument : arguments )
-			argv.push_back( const_cast< char* >( argument.c_str() ) );
-		argv.push_back( nullptr );
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init( &actions );
-		posix_spawn_file_actions_addopen( &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
-		posix_spawn_file_actions_adddup2( &actions, 1, 2 );
-		pid_t pid = -1;
-		ASSERT_EQ( posix_spawn( &pid, argv[ 0 ], &actions, nullptr, argv.data(), environ ), 0 );
-		posix_spawn_file_actions_destroy( &actions );
+		const pid_t pid = testsupport::StartFfhostLogged( "play", arguments, log );
+		ASSERT_NE( pid, -1 );
 		// Interrupted once it plays: the window is open and frames are drawn.
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
 		while( std::chrono::steady_clock::now() < deadline && FileText( log ).find( "Playing" ) == std::string::npos )
 			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
 		std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
-		kill( pid, SIGINT );
 		int status = 0;
-		pid_t done = 0;
-		const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
-		while( ( done = waitpid( pid, &status, WNOHANG ) ) == 0 && std::chrono::steady_clock::now() < stopBy )
-			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
-		if( done == 0 )
-		{
-			kill( pid, SIGKILL );
-			waitpid( pid, &status, 0 );
+		if( !testsupport::InterruptAndWait( pid, &status ) )
 			ADD_FAILURE() << "still playing 30 s after SIGINT";
-		}
 		const std::string said = FileText( log );
 		EXPECT_TRUE( WIFEXITED( status ) && WEXITSTATUS( status ) == 130 ) << said;
 		EXPECT_NE( said.find( "stopped by SIGINT after" ), std::string::npos ) << said;

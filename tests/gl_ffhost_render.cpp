@@ -29,15 +29,7 @@ TEST( FfhostRender, NeedsTheTool )
 #include "support/FfhostRun.h"
 
 #include <chrono>
-#include <csignal>
 #include <thread>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -554,36 +546,18 @@ TEST_F( FfhostRenderTest, InterruptedRenderLeavesNothing )
 	for( const std::vector< std::string >& run : runs )
 	{
 		const std::string output = run.back();
-		std::vector< std::string > arguments = { ORV_FFHOST_PATH, "render", ORV_PLUGIN_PATH, "--frames", "100000", "--size", "16x16" };
+		std::vector< std::string > arguments = { "--frames", "100000", "--size", "16x16" };
 		arguments.insert( arguments.end(), run.begin(), run.end() );
-		std::vector< char* > argv;
-		for( const std::string& argument : arguments )
-			argv.push_back( const_cast< char* >( argument.c_str() ) );
-		argv.push_back( nullptr );
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init( &actions );
-		posix_spawn_file_actions_addopen( &actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644 );
-		posix_spawn_file_actions_adddup2( &actions, 1, 2 );
-		pid_t pid = -1;
-		ASSERT_EQ( posix_spawn( &pid, argv[ 0 ], &actions, nullptr, argv.data(), environ ), 0 );
-		posix_spawn_file_actions_destroy( &actions );
+		const pid_t pid = testsupport::StartFfhostLogged( "render", arguments, log );
+		ASSERT_NE( pid, -1 );
 		// Interrupted once the render is under way: its temporary output exists.
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds( 60 );
 		while( std::chrono::steady_clock::now() < deadline && ( !fs::exists( Path( "renders" ) ) || fs::is_empty( Path( "renders" ) ) ) )
 			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
 		std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
-		kill( pid, SIGINT );
 		int status = 0;
-		pid_t done = 0;
-		const auto stopBy = std::chrono::steady_clock::now() + std::chrono::seconds( 30 );
-		while( ( done = waitpid( pid, &status, WNOHANG ) ) == 0 && std::chrono::steady_clock::now() < stopBy )
-			std::this_thread::sleep_for( std::chrono::milliseconds( 20 ) );
-		if( done == 0 )
-		{
-			kill( pid, SIGKILL );
-			waitpid( pid, &status, 0 );
+		if( !testsupport::InterruptAndWait( pid, &status ) )
 			ADD_FAILURE() << output << ": still rendering 30 s after SIGINT";
-		}
 		const std::string said = FileText( log );
 		// No encoder left running on its own: every process naming our scratch folder.
 		for( const fs::directory_entry& process : fs::directory_iterator( "/proc" ) )
